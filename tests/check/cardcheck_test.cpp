@@ -1,0 +1,183 @@
+#include "check/cardcheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace cardcheck {
+namespace {
+
+struct Outcome {
+    const char* label;
+    std::string_view text;
+    CheckResult result;
+    int sum;  // -1 where the check sum is not computed
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* os) { *os << outcome.label; }
+
+class CheckNumberOutcome : public testing::TestWithParam<Outcome> {};
+
+TEST_P(CheckNumberOutcome, GivesTheResultAndSum) {
+    const Outcome& o = GetParam();
+    EXPECT_EQ(CheckNumber(o.text, kEnUsSymbols), o.result);
+    EXPECT_EQ(CheckSum(o.text), o.sum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Part, CheckNumberOutcome,
+    testing::Values(
+        Outcome{"empty", "", CheckResult::NonNumeric, -1},
+        Outcome{"three_letters", "abc", CheckResult::NonNumeric, -1},
+        Outcome{"example_with_a_letter", "4539451203X87356", CheckResult::NonNumeric, -1},
+        Outcome{"example_dashes", "4539-4512-0398-7356", CheckResult::NonNumeric, -1},
+        Outcome{"example_slashes", "4539/4512/0398/7356", CheckResult::NonNumeric, -1},
+        Outcome{"example_blanks", "4539 4512 0398 7356", CheckResult::NonNumeric, -1},
+        Outcome{"fifteen_digits", "453945120398735", CheckResult::WrongLength, -1},
+        Outcome{"seventeen_digits", "45394512039873560", CheckResult::WrongLength, -1},
+        Outcome{"three_digits", "123", CheckResult::WrongLength, -1},
+        Outcome{"sign_and_15_digits", "-453945120398735", CheckResult::NonNumeric, -1},
+        Outcome{"trailing_sign", "453945120398735+", CheckResult::NonNumeric, -1},
+        Outcome{"leading_blank", " 453945120398735", CheckResult::NonNumeric, -1},
+        Outcome{"decimal_point", "4539451203.87356", CheckResult::NonNumeric, -1},
+        Outcome{"group_separator", "4,539451203987356", CheckResult::WrongLength, -1},
+        Outcome{"group_in_16", "453,945120398735", CheckResult::NonNumeric, -1},
+        Outcome{"exponent_in_16", "45394512039873e5", CheckResult::NonNumeric, -1},
+        Outcome{"worked_example", "4539451203987356", CheckResult::Valid, 80},
+        Outcome{"last_digit_7", "4539451203987357", CheckResult::Invalid, 81},
+        Outcome{"sixteen_zeros", "0000000000000000", CheckResult::Valid, 0},
+        Outcome{"sixteen_eights", "8888888888888888", CheckResult::Valid, 120},
+        Outcome{"sixteen_fives", "5555555555555555", CheckResult::Invalid, 48},
+        Outcome{"sixteen_nines", "9999999999999999", CheckResult::Invalid, 144}),
+    [](const testing::TestParamInfo<Outcome>& info) { return std::string(info.param.label); });
+
+TEST(CheckNumber, SameTextGivesSameResultEveryTime) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(CheckNumber("4539451203987356", kEnUsSymbols), CheckResult::Valid);
+        EXPECT_EQ(CheckNumber("", kEnUsSymbols), CheckResult::NonNumeric);
+    }
+}
+
+TEST(CheckNumber, PublishedTestCardNumbersAreValid) {
+    for (const std::string_view number :
+         {"4111111111111111", "4012888888881881", "4242424242424242", "5555555555554444",
+          "5105105105105100", "6011111111111117", "6011000990139424", "3530111333300000",
+          "3566002020360505", "5200828282828210"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(CheckNumber(number, kEnUsSymbols), CheckResult::Valid);
+    }
+}
+
+// The textbook form, counted from the right: every second digit, starting
+// with the one before the check digit, is doubled.
+bool LuhnFromTheRight(std::string_view digits) {
+    int sum = 0;
+    bool doubled = false;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        int d = *it - '0';
+        if (doubled) {
+            d *= 2;
+            if (d > 9) d = d / 10 + d % 10;
+        }
+        sum += d;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
+TEST(CheckNumber, AgreesWithAnIndependentLuhnOnRandomNumbers) {
+    std::mt19937_64 random(20261222);
+    std::uniform_int_distribution<int> digit(0, 9);
+    int valid = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::string number(16, '0');
+        for (char& c : number) c = static_cast<char>('0' + digit(random));
+        const bool expected = LuhnFromTheRight(number);
+        valid += expected;
+        ASSERT_EQ(CheckNumber(number, kEnUsSymbols),
+                  expected ? CheckResult::Valid : CheckResult::Invalid)
+            << number;
+    }
+    // About one number in ten passes; a sample with none would prove little.
+    EXPECT_GT(valid, 15000);
+}
+
+// Any text of sixteen code points that is not sixteen ASCII digits: one
+// character of the worked example replaced by each of these, at each place.
+TEST(CheckNumber, SixteenCodePointsThatAreNotAllDigitsAreNonNumeric) {
+    const std::string_view kExample = "4539451203987356";
+    for (const std::string_view odd :
+         {"+", "-", ".", ",", " ", "\t", "e", "E", "a", "/", "$", "\u00A0", "\u202F",
+          "\u20AC", "\uFF11" /* fullwidth 1 */, "\u0661" /* Arabic-Indic 1 */,
+          "\U0001D7CF" /* mathematical bold 1 */}) {
+        for (const NumberSymbols& symbols : {kEnUsSymbols, kDeDeSymbols, kFrFrSymbols}) {
+            for (std::size_t at = 0; at < kExample.size(); ++at) {
+                std::string text(kExample);
+                text.replace(at, 1, odd);
+                SCOPED_TRACE(testing::Message() << "'" << odd << "' at " << at + 1);
+                EXPECT_EQ(CheckNumber(text, symbols), CheckResult::NonNumeric);
+            }
+        }
+    }
+}
+
+TEST(CheckNumber, LengthCountsCodePointsNotBytes) {
+    // 15 digits and one three-byte group symbol: 16 code points, 18 bytes.
+    EXPECT_EQ(CheckNumber("4\u202F53945120398735", kFrFrSymbols), CheckResult::NonNumeric);
+    // 16 digits and one group symbol: 17 code points.
+    EXPECT_EQ(CheckNumber("4\u202F539451203987356", kFrFrSymbols), CheckResult::WrongLength);
+}
+
+TEST(CheckNumber, HostileTextGetsAnAnswer) {
+    const std::string digits(1 << 20, '7');
+    EXPECT_EQ(CheckNumber(digits, kEnUsSymbols), CheckResult::WrongLength);
+    EXPECT_EQ(CheckNumber(std::string(1 << 20, ' '), kEnUsSymbols), CheckResult::NonNumeric);
+    EXPECT_EQ(CheckNumber(std::string(1 << 20, '\xFF'), kEnUsSymbols), CheckResult::NonNumeric);
+    const std::string_view with_nul("4539451203\0" "87356", 16);
+    EXPECT_EQ(CheckNumber(with_nul, kEnUsSymbols), CheckResult::NonNumeric);
+    EXPECT_EQ(CheckNumber("\xE2\x80", kFrFrSymbols), CheckResult::NonNumeric);
+}
+
+struct Row {
+    CheckResult result;
+    std::string_view text;
+    int style;
+    std::string_view title;
+};
+
+TEST(MessageFor, GivesEachRowVerbatim) {
+    const Row rows[] = {
+        {CheckResult::NonNumeric,
+         "You entered non-numeric characters into the text box. The credit card number must be "
+         "introduced without spaces, dashes, slashes, etc.",
+         16, "Error"},
+        {CheckResult::WrongLength, "This is an invalid credit card number", 64,
+         "Don't even try to use this"},
+        {CheckResult::Invalid, "This is an invalid credit card number", 64,
+         "Don't even try to use this"},
+        {CheckResult::Valid, "This is a valid credit card number", 64, "Buy with this!!!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.result));
+        const CheckMessage& message = MessageFor(row.result);
+        EXPECT_EQ(message.text, row.text);
+        EXPECT_EQ(message.style, row.style);
+        EXPECT_EQ(message.title, row.title);
+    }
+}
+
+// Run by CTest under a broken LANG and LC_ALL: the check still answers.
+TEST(UserLocale, ClassifiesUnderAnyEnvironment) {
+    const NumberSymbols& symbols = UserNumberSymbols();
+    EXPECT_FALSE(symbols.decimal.empty());
+    EXPECT_EQ(CheckNumber("4539451203987356"), CheckResult::Valid);
+    EXPECT_EQ(CheckNumber("453945120398735"), CheckResult::WrongLength);
+    EXPECT_EQ(CheckNumber("4539-4512-0398-7356"), CheckResult::NonNumeric);
+    EXPECT_EQ(&UserNumberSymbols(), &symbols);
+}
+
+}  // namespace
+}  // namespace cardcheck
