@@ -1,0 +1,15 @@
+// The fonts of the two windows, with their fallbacks where the named
+// family is not installed.
+#pragma once
+
+#include <QFont>
+
+#include "window_spec.h"
+
+namespace ui {
+
+// The named family at the given size, regular weight, or the fallback
+// chosen for that family.
+QFont ResolveFont(const FontSpec& spec);
+
+}  // namespace ui
