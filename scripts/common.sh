@@ -12,6 +12,8 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     libgtest-dev libgmock-dev
     xvfb openbox x11-utils python3 python3-xlib
+    clang libclang-rt-14-dev  # the libFuzzer target
+    locales                   # localedef and the locale sources, for the locale tests
 )
 
 step() { printf '==> %s\n' "$*"; }
