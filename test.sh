@@ -16,5 +16,9 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_WERROR=ON -
 step "Building"
 cmake --build "$build_dir" -j "$jobs"
 
+step "Starting a virtual X display for the display tests"
+source tests/display/xsession.sh
+xsession_start
+
 step "Running the suite"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

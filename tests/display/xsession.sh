@@ -1,0 +1,66 @@
+# A private X display for the tests that drive the real program: Xvfb on a
+# display number that it picks itself, managed by openbox. Sourced (by
+# test.sh, after scripts/common.sh); xsession_start exports DISPLAY, and both
+# servers stop when the sourcing shell exits.
+
+xsession_geometry=1280x1024x24
+xsession_timeout=20  # seconds for each server to come up
+
+xsession_stop() {
+    local pid
+    for pid in ${xsession_openbox_pid:-} ${xsession_xvfb_pid:-}; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    xsession_openbox_pid= xsession_xvfb_pid=
+    [[ -n ${xsession_dir:-} ]] && rm -rf "$xsession_dir"
+    xsession_dir=
+}
+
+# Prints a server's log and fails the script.
+xsession_fail() {
+    local log=$1 message=$2
+    [[ -s $log ]] && sed 's/^/    /' "$log" >&2
+    die "$message"
+}
+
+xsession_start() {
+    command -v Xvfb >/dev/null || die "Xvfb not found: install the package xvfb"
+    command -v openbox >/dev/null || die "openbox not found: install the package openbox"
+    command -v xprop >/dev/null || die "xprop not found: install the package x11-utils"
+
+    xsession_dir=$(mktemp -d)
+    trap xsession_stop EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+
+    # Xvfb writes the display number to the descriptor once it accepts clients.
+    Xvfb -displayfd 3 -screen 0 "$xsession_geometry" -dpi 96 -nolisten tcp \
+        3>"$xsession_dir/display" >"$xsession_dir/xvfb.log" 2>&1 &
+    xsession_xvfb_pid=$!
+    local deadline=$((SECONDS + xsession_timeout))
+    # The number is complete once its line is.
+    until [[ $(wc -l <"$xsession_dir/display") -ge 1 ]]; do
+        kill -0 "$xsession_xvfb_pid" 2>/dev/null \
+            || xsession_fail "$xsession_dir/xvfb.log" "Xvfb exited before it took a display; its log is above"
+        ((SECONDS < deadline)) \
+            || xsession_fail "$xsession_dir/xvfb.log" "Xvfb gave no display number within ${xsession_timeout} s"
+        sleep 0.1
+    done
+    local number
+    number=$(head -n 1 "$xsession_dir/display")
+    [[ $number =~ ^[0-9]+$ ]] || die "Xvfb wrote no display number but: $number"
+    export DISPLAY=":$number"
+
+    openbox --sm-disable >"$xsession_dir/openbox.log" 2>&1 &
+    xsession_openbox_pid=$!
+    # openbox has taken over once it names its check window on the root.
+    deadline=$((SECONDS + xsession_timeout))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$xsession_openbox_pid" 2>/dev/null \
+            || xsession_fail "$xsession_dir/openbox.log" "openbox exited before it managed $DISPLAY; its log is above"
+        ((SECONDS < deadline)) \
+            || xsession_fail "$xsession_dir/openbox.log" "openbox did not manage $DISPLAY within ${xsession_timeout} s"
+        sleep 0.1
+    done
+    step "X display $DISPLAY ($xsession_geometry) is up, managed by openbox"
+}
