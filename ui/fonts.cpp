@@ -1,19 +1,66 @@
 #include "fonts.h"
 
+#include <array>
+
+#include <QFontDatabase>
 #include <QString>
 #include <QStringList>
 
+#include "qstring_view.h"
+
 namespace ui {
+namespace {
+
+// Stand-ins for the Windows families that a Linux desktop seldom has, best
+// first. Each list ends in fonts that the package list installs, and the
+// style hint is the last resort where none of them is present.
+struct Fallback {
+    std::string_view family;
+    std::array<std::string_view, 2> substitutes;
+    QFont::StyleHint hint;
+};
+
+constexpr Fallback kFallbacks[] = {
+    // A bitmap font of fixed pitch: every digit of a number takes the same width.
+    {"Fixedsys", {"DejaVu Sans Mono", "Liberation Mono"}, QFont::Monospace},
+    // Metric-compatible with Arial.
+    {"Arial", {"Liberation Sans", "DejaVu Sans"}, QFont::SansSerif},
+    // Trebuchet MS is narrower than DejaVu Sans, whose title would overrun
+    // its label at 18 pt; Liberation Sans keeps about Trebuchet's width.
+    {"Trebuchet MS", {"Liberation Sans", "DejaVu Sans Condensed"}, QFont::SansSerif},
+};
+
+const Fallback* FallbackFor(std::string_view family) {
+    for (const Fallback& fallback : kFallbacks) {
+        if (fallback.family == family) return &fallback;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 QFont ResolveFont(const FontSpec& spec) {
-    const QString family = QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size()));
     QFont font;
-    font.setFamilies({family});
     font.setPointSizeF(spec.points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);
+
+    // fontconfig would answer a missing family with its default sans-serif,
+    // which is neither fixed-pitch nor narrow enough; choose explicitly.
+    QString family = ToQString(spec.family);
+    if (const Fallback* fallback = FallbackFor(spec.family); fallback && !QFontDatabase::hasFamily(family)) {
+        for (const std::string_view substitute : fallback->substitutes) {
+            if (!substitute.empty() && QFontDatabase::hasFamily(ToQString(substitute))) {
+                family = ToQString(substitute);
+                break;
+            }
+        }
+        font.setStyleHint(fallback->hint);
+        font.setFixedPitch(fallback->hint == QFont::Monospace);
+    }
+    font.setFamilies({family});
     return font;
 }
 

@@ -15,13 +15,10 @@
 #include <QWidget>
 
 #include "fonts.h"
+#include "qstring_view.h"
 
 namespace ui {
 namespace {
-
-QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor ToQColor(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 

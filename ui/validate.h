@@ -1,0 +1,33 @@
+// The main window: the number box, its three buttons, and the program's
+// lifetime.
+#pragma once
+
+#include <QWidget>
+
+class QCloseEvent;
+class QLineEdit;
+
+class Validate : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the window and its controls, hidden, with the keyboard focus
+    // waiting in the number box.
+    explicit Validate(QWidget* parent = nullptr);
+    ~Validate() override;
+
+    // The load handler: run once, after construction and before the first show.
+    void load();
+
+protected:
+    // Closing this window, by its close box or by "Exit", ends the program.
+    void closeEvent(QCloseEvent* event) override;
+
+private Q_SLOTS:
+    void validarPressed();
+    void quesestoPressed();
+    void salirPressed();
+
+private:
+    QLineEdit* cajadetexto_ = nullptr;
+};

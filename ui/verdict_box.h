@@ -1,0 +1,18 @@
+// The message box that shows the verdict of one check.
+#pragma once
+
+#include <QMessageBox>
+
+#include "check/cardcheck.h"
+
+namespace ui {
+
+// The icon of a message box style number: 64 information, 16 critical.
+// Any other number shows no icon.
+QMessageBox::Icon IconForStyle(int style) noexcept;
+
+// Shows `message` in one box, modal over `parent`, with its text, title and
+// the icon of its style, and a single OK button; returns when it is dismissed.
+void ShowVerdict(QWidget* parent, const cardcheck::CheckMessage& message);
+
+}  // namespace ui
