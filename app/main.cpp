@@ -1,0 +1,24 @@
+// The program's start: the main window, then the event loop until the main
+// window closes.
+#include <QApplication>
+
+#include "ui/icons.h"
+#include "ui/validate.h"
+#include "version.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ccvalidator"));
+    QApplication::setApplicationVersion(QString::fromLatin1(version::kVersion));
+    QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
+    // No application display name: Qt would append it to every window
+    // title, and the titles are fixed texts.
+    QApplication::setWindowIcon(ui::ProgramIcon());
+
+    Validate validate;
+    validate.load();
+    validate.show();
+    QApplication::exec();
+    // Every normal end is a success; no handler reports a failure.
+    return 0;
+}
