@@ -47,11 +47,13 @@ class Watcher:
 
     def __init__(self):
         self.d = display.Display()
+        # Windows come and go while they are looked at; a BadWindow then is expected.
+        self.d.set_error_handler(lambda error, request: None)
         self.root = self.d.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.pid_atom = self.d.intern_atom("_NET_WM_PID")
         self.d.sync()
-        self.watched = set()
+        self.mapped = set()
 
     def _pid_of(self, window):
         try:
@@ -59,6 +61,12 @@ class Watcher:
         except Exception:
             return None
         return prop.value[0] if prop and len(prop.value) else None
+
+    def _watch(self, window):
+        try:
+            window.change_attributes(event_mask=X.StructureNotifyMask)
+        except Exception:
+            pass  # already gone
 
     def _client_of(self, window, pid):
         """The window itself if it is one of `pid`'s, or the client of `pid`
@@ -85,16 +93,17 @@ class Watcher:
                 continue
             e = self.d.next_event()
             now = time.monotonic()
-            if e.type == X.CreateNotify and e.window.id not in self.watched:
-                self.watched.add(e.window.id)
-                try:
-                    e.window.change_attributes(event_mask=X.StructureNotifyMask)
-                except Exception:
-                    pass
+            if e.type == X.CreateNotify:
+                self._watch(e.window)
             elif e.type == X.MapNotify:
                 window = self._client_of(e.window, pid)
-                if window is not None:
+                # A client's map is seen twice: its own and its frame's.
+                if window is not None and window.id not in self.mapped:
+                    self.mapped.add(window.id)
+                    self._watch(window)
                     return now, window
+            elif e.type in (X.UnmapNotify, X.DestroyNotify):
+                self.mapped.discard(e.window.id)
         raise TimeoutError("no window of process %d mapped within %.0f s" % (pid, deadline))
 
     def next_unmap(self, window, deadline=DEADLINE):
@@ -102,10 +111,20 @@ class Watcher:
         while time.monotonic() < end:
             if not self.d.pending_events():
                 select.select([self.d.fileno()], [], [], 0.05)
+                # The unmap may have come before the window was watched.
+                try:
+                    if window.get_attributes().map_state == X.IsUnmapped:
+                        self.mapped.discard(window.id)
+                        return
+                except Exception:
+                    self.mapped.discard(window.id)
+                    return  # destroyed
                 continue
             e = self.d.next_event()
-            if e.type in (X.UnmapNotify, X.DestroyNotify) and e.window.id == window.id:
-                return
+            if e.type in (X.UnmapNotify, X.DestroyNotify):
+                self.mapped.discard(e.window.id)
+                if e.window.id == window.id:
+                    return
         raise TimeoutError("window did not go away")
 
     def click(self, x, y):
@@ -151,6 +170,8 @@ def cold_environment(tmp):
 
 
 def start_once(watcher, program, env):
+    # X reuses the window ids of a client that has gone.
+    watcher.mapped.clear()
     t0 = time.monotonic()
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     mapped, window = watcher.next_map(proc.pid)
