@@ -5,6 +5,7 @@
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins
+    libxcb1-dev  # the help window asks the X11 window manager for its frame
     fonts-liberation2 fonts-dejavu-core
 )
 

@@ -1,6 +1,7 @@
 #include "window_builder.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <QApplication>
@@ -9,13 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
 
 #include "fonts.h"
 #include "qstring_view.h"
+#include "read_only_text_box.h"
 
 namespace ui {
 namespace {
@@ -59,6 +60,9 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
     case ControlKind::LineEdit: {
         auto* edit = new QLineEdit(text, parent);
         edit->setAlignment(spec.alignment);
+        // A text box has no length limit of its own; Qt's default would cut
+        // a long paste short without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         return edit;
     }
     case ControlKind::Button: {
@@ -68,10 +72,8 @@ QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
         button->setDefault(false);
         return button;
     }
-    case ControlKind::TextBox: {
-        auto* box = new QPlainTextEdit(text, parent);
-        return box;
-    }
+    case ControlKind::TextBox:
+        return new ReadOnlyTextBox(text, parent);
     }
     return nullptr;
 }

@@ -1,0 +1,80 @@
+#include "ayuda.h"
+
+#include <QPlainTextEdit>
+#include <QRect>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "centring.h"
+#include "frame_extents.h"
+#include "help_text.h"
+#include "icons.h"
+#include "window_builder.h"
+#include "window_spec.h"
+
+namespace {
+
+constexpr ui::WindowSpec kAyuda{
+    .title = "What's this?",
+    .client = {.left = 1020, .top = 1464, .width = 7584, .height = 4692},
+};
+
+constexpr ui::ControlSpec kControls[] = {
+    {.kind = ui::ControlKind::TextBox,
+     .name = "caja",
+     .parent = "",
+     .rect = {.left = 0, .top = 0, .width = 7572, .height = 4692},
+     .text = ui::kHelpText,
+     .tab_index = 0,
+     .font = ui::FontSpec{.family = "Fixedsys", .points = 10.8}},
+};
+
+}  // namespace
+
+Ayuda::Ayuda() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui::BuildWindow(*this, kAyuda, kControls);
+    setWindowIcon(ui::HelpIcon());
+    caja_ = findChild<QPlainTextEdit*>(QStringLiteral("caja"));
+    // The only control holds the focus whenever the window is active.
+    caja_->setFocus();
+}
+
+Ayuda* Ayuda::Load() {
+    auto* ayuda = new Ayuda;
+    ayuda->load();
+    return ayuda;
+}
+
+void Ayuda::ShowInFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Ayuda::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    caja_->resize(width(), height());
+}
+
+void Ayuda::load() {
+    caja_->move(0, 0);
+
+    const QMargins frame = ui::FrameExtents(*this);
+    const QSize outer = size().grownBy(frame);
+    setOuterTop(ui::CentredEdge(screen()->geometry().height(), outer.height()), frame);
+    setOuterLeft(ui::CentredEdge(screen()->geometry().width(), outer.width()), frame);
+}
+
+void Ayuda::setOuterTop(double top, const QMargins& frame) {
+    QRect client = geometry();
+    client.moveTop(screen()->geometry().top() + qRound(top) + frame.top());
+    setGeometry(client);
+}
+
+void Ayuda::setOuterLeft(double left, const QMargins& frame) {
+    QRect client = geometry();
+    client.moveLeft(screen()->geometry().left() + qRound(left) + frame.left());
+    setGeometry(client);
+}

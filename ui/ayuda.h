@@ -1,0 +1,42 @@
+// The help window: a fixed text that works the card number check through
+// by hand on an example number.
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QResizeEvent;
+
+// A top-level window of its own, not owned by the main window. Closing it
+// deletes it; the next Load creates it anew.
+class Ayuda : public QWidget {
+    Q_OBJECT
+
+public:
+    // Creates the window hidden, to be deleted when it closes, and runs its
+    // load handler: it stands centred on the screen before it is ever shown.
+    static Ayuda* Load();
+
+    // Shows the window without blocking, restores it if it is minimised,
+    // and brings it to the front as the active window. It keeps its place
+    // and size.
+    void ShowInFront();
+
+protected:
+    // The resize handler: the text box fills the client area.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Ayuda();
+
+    // The load handler: the text box to the top-left corner, the window to
+    // the middle of the screen.
+    void load();
+
+    // Qt places a top-level window by its client area; these place its
+    // outer edges, given the frame around it.
+    void setOuterTop(double top, const QMargins& frame);
+    void setOuterLeft(double left, const QMargins& frame);
+
+    QPlainTextEdit* caja_ = nullptr;
+};
