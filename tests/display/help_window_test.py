@@ -1,0 +1,153 @@
+"""The help window of the real program under openbox: centred at each load,
+one window however often it is asked for, its text copied whole, and the
+program's end with it open."""
+
+import unittest
+
+from xdriver import HELP_TITLE, Rect, ProgramTestCase, px, screenshot_path, wait_until
+
+HELP_LINES = [
+    "Dividu's Credit Card Number Validator v1.0",
+    "------------------------------------------",
+    "",
+    'This is a validator of credit card numbers "I know that" you tell me, yes',
+    'but you ask "How the hell this program works". Ok, here\'s how:',
+    "",
+    "You look at a credit card number (or you made it up), and you wanna know",
+    "if it'll be accepted in <insert the place>. Ok, enter the number into the",
+    "text box (whitout any non-numeric character), and press validate, Hard?,",
+    "ok, then do it yourself:",
+    "",
+    "1. Write down the number. (example: 4539 4512 0398 7356)",
+    "",
+    "2. Take the numbers of the odd positions (4-3-4-1-0-9-7-5) and multiply",
+    "them by 2, and if one of them is two digit long, add the two digits. (4x2=8;",
+    "3x2=6; 4x2=8; 1x2=2; 0x2=0; 9x2=18 -> 1+8=9; 7x2=14 -> 1+4=5;",
+    "5x2=10 -> 1+0=1)",
+    "",
+    "3. Add this new values with the values of the numbers of the even positions",
+    "together. (5+9+5+2+3+8+3+6+8+6+8+2+0+9+5+1=80)",
+    "",
+    "4. If the result is multiple of 10, then is valid.",
+    "",
+    "Please refer to the documentation included with this package.",
+]
+HELP_TEXT = "".join(line + "\r\n" for line in HELP_LINES)
+assert len(HELP_LINES) == 24 and len(HELP_TEXT) == 1020 and max(map(len, HELP_LINES)) == 76
+
+HELP_SIZE = (px(7584), px(4692))  # 506 x 313 pixels
+
+
+class HelpWindowTest(ProgramTestCase):
+
+    def open_help(self, program, main):
+        """Presses "What's this?"; returns the help window once it has the focus."""
+        self.press(main, "quesesto")
+        help_window = program.wait_window(HELP_TITLE)
+        program.wait_focus(help_window, "the help window to take the keyboard focus")
+        return help_window
+
+    def settle(self, program, main):
+        """Returns once every earlier input has been handled: a verdict box
+        can only come up after the program has dealt with what came before."""
+        box = self.validate(program, main, "a verdict box, to know the earlier input is handled")
+        self.dismiss(program, box)
+
+    def assert_centred(self, help_window, when):
+        outer = self.desktop.outer_rect(help_window)
+        width, height = self.desktop.screen_size()
+        # The outer rectangle's centre lies within a pixel of the screen's.
+        self.assertLessEqual(abs(outer.x - (width - outer.x - outer.width)), 2,
+                             f"{when}: outer {outer} is not centred across a {width} px screen")
+        self.assertLessEqual(abs(outer.y - (height - outer.y - outer.height)), 2,
+                             f"{when}: outer {outer} is not centred down a {height} px screen")
+
+    def assert_stored_size(self, help_window, when):
+        client = self.desktop.client_rect(help_window)
+        self.assertEqual((client.width, client.height), HELP_SIZE, f"{when}: client area {client}")
+
+    def test_centred_at_first_show_and_after_reopening(self):
+        program, main = self.start()
+        help_window = self.open_help(program, main)
+        self.assertNotEqual(self.desktop.frame_extents(help_window), (0, 0, 0, 0), "openbox drew no frame")
+        self.assert_stored_size(help_window, "first show")
+        self.assert_centred(help_window, "first show")
+
+        self.desktop.wm_close(help_window)
+        program.wait_gone(help_window, "the help window to close")
+        help_window = self.open_help(program, main)
+        self.assert_stored_size(help_window, "after closing and reopening")
+        self.assert_centred(help_window, "after closing and reopening")
+
+    def test_three_presses_give_one_window(self):
+        program, main = self.start()
+        for _ in range(3):
+            self.press(main, "quesesto")
+        program.wait_window(HELP_TITLE)
+        self.settle(program, main)
+        self.assertEqual(len(program.windows_titled(HELP_TITLE)), 1)
+
+    def test_pressing_again_leaves_a_moved_window_where_it_is(self):
+        program, main = self.start()
+        help_window = self.open_help(program, main)
+        moved = Rect(620, 40, 400, 250)
+        self.move_by_user(help_window, moved)
+        self.press(main, "quesesto")
+        program.wait_focus(help_window, "the help window to come to the front again")
+        self.settle(program, main)
+        self.assertEqual(self.desktop.outer_rect(help_window), moved)
+        self.assertEqual(len(program.windows_titled(HELP_TITLE)), 1)
+
+    def test_closing_it_leaves_the_program_and_brings_it_back_centred(self):
+        program, main = self.start()
+        help_window = self.open_help(program, main)
+        self.move_by_user(help_window, Rect(620, 40, 400, 250))
+        self.desktop.wm_close(help_window)
+        program.wait_gone(help_window, "the help window to close")
+        self.settle(program, main)
+        self.assertTrue(program.running())
+        self.assertEqual(program.windows(), [main])
+
+        help_window = self.open_help(program, main)
+        self.assert_stored_size(help_window, "back after the close")
+        self.assert_centred(help_window, "back after the close")
+
+    def test_the_program_ends_with_the_help_window_open(self):
+        for how in ("Exit", "the window manager's close of the main window"):
+            with self.subTest(how=how):
+                program, main = self.start()
+                self.open_help(program, main)
+                if how == "Exit":
+                    self.press(main, "salir")
+                else:
+                    self.desktop.wm_close(main)
+                self.assertEqual(program.wait_exit(), 0)
+
+    def test_copy_gives_the_whole_text_with_crlf(self):
+        program, main = self.start()
+        help_window = self.open_help(program, main)
+        client = self.desktop.client_rect(help_window)
+        self.desktop.click(client.x + client.width // 2, client.y + client.height // 2)
+        self.desktop.key("a", "Control_L")
+        self.desktop.key("c", "Control_L")
+        copied = self.desktop.clipboard_text()
+        # Line by line, so that a missing CR shows in the difference.
+        self.assertEqual(copied.split("\n"), HELP_TEXT.split("\n"))
+
+    def test_screenshot_of_both_windows(self):
+        program, main = self.start()
+        self.open_help(program, main)
+        self.desktop.screenshot(screenshot_path("main_and_help"))
+
+    def move_by_user(self, help_window, outer):
+        """Moves and resizes the window through openbox, as a user would, to
+        the given outer rectangle."""
+        left, right, top, bottom = self.desktop.frame_extents(help_window)
+        self.desktop.move_resize(help_window, outer.x, outer.y,
+                                 outer.width - left - right, outer.height - top - bottom)
+        wait_until(lambda: self.desktop.outer_rect(help_window) == outer,
+                   f"openbox to move the help window to {outer}")
+
+
+if __name__ == "__main__":
+    unittest.main()

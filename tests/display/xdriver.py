@@ -1,0 +1,420 @@
+"""Drives the real ccvalidator on a real X display, as a user would.
+
+Keys and clicks go through XTEST, so they travel the same road as a user's;
+what the window manager knows (titles, icons, frames, focus, state) is read
+from the EWMH properties that openbox and Qt keep on the windows. Every wait
+is a poll with a deadline, so a slow machine only makes a test slower.
+"""
+
+import os
+import select
+import struct
+import subprocess
+import time
+import unittest
+import zlib
+
+from Xlib import X, XK, display, error
+from Xlib.ext import xtest
+from Xlib.protocol import event
+
+TWIPS_PER_PIXEL = 15
+TITLE = "Dividu's Credit Card Number Validator"
+HELP_TITLE = "What's this?"
+VALID = "4539451203987356"
+
+# The main window's buttons and number box in twips, relative to its client
+# area: the frame's children lie at the frame's corner plus their own place.
+FRAME_CORNER = (120, 840)
+MAIN_CONTROLS = {
+    "quesesto": (120, 1560, 1812, 372),
+    "salir": (5400, 1560, 1332, 372),
+    "validar": (5400, 960, 1212, 372),
+    "cajadetexto": (1560, 960, 3612, 360),
+}
+
+# Waits long enough for a loaded two-core machine; a pass never waits this long.
+DEADLINE = 20.0
+POLL = 0.02
+
+
+def px(twips):
+    """Twips to whole pixels, rounded to the nearest, a half away from zero."""
+    sign = -1 if twips < 0 else 1
+    return sign * int(abs(twips) / TWIPS_PER_PIXEL + 0.5)
+
+
+def wait_until(probe, what, timeout=DEADLINE):
+    """Polls probe until it gives a true value, and returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(POLL)
+
+
+class Rect:
+    def __init__(self, x, y, width, height):
+        self.x, self.y, self.width, self.height = x, y, width, height
+
+    def __eq__(self, other):
+        return (self.x, self.y, self.width, self.height) == (other.x, other.y, other.width, other.height)
+
+    def __repr__(self):
+        return f"Rect(x={self.x}, y={self.y}, width={self.width}, height={self.height})"
+
+
+def write_png(path, width, height, rgb):
+    """Writes 8-bit RGB rows, top to bottom, as a PNG file."""
+    stride = width * 3
+    raw = b"".join(b"\0" + rgb[row * stride:(row + 1) * stride] for row in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as png:
+        png.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+                  + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+class Desktop:
+    """The X display of the tests and the window manager on it."""
+
+    def __init__(self):
+        name = os.environ.get("DISPLAY")
+        if not name:
+            raise RuntimeError("DISPLAY is unset: the display tests need a real X display with a "
+                               "window manager; run them through ./test.sh, which starts Xvfb and openbox")
+        self.d = display.Display(name)
+        if not self.d.has_extension("XTEST"):
+            raise RuntimeError(f"the X server on {name} lacks the XTEST extension")
+        self.root = self.d.screen().root
+        wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"),
+                   f"a window manager on {name}")
+
+    def close(self):
+        self.d.close()
+
+    # Properties.
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def _property(self, window, name, kind=X.AnyPropertyType):
+        try:
+            prop = window.get_full_property(self.atom(name), kind)
+        except error.XError:  # the window went away
+            return None
+        return None if prop is None else prop.value
+
+    def title(self, window):
+        value = self._property(window, "_NET_WM_NAME", self.atom("UTF8_STRING"))
+        if value is None:
+            return None
+        return value.decode("utf-8") if isinstance(value, bytes) else value
+
+    def pid(self, window):
+        value = self._property(window, "_NET_WM_PID")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def client_list(self):
+        value = self._property(self.root, "_NET_CLIENT_LIST")
+        return [self.d.create_resource_object("window", xid) for xid in (value or [])]
+
+    def is_viewable(self, window):
+        try:
+            return window.get_attributes().map_state == X.IsViewable
+        except error.XError:
+            return False
+
+    def screen_size(self):
+        screen = self.d.screen()
+        return screen.width_in_pixels, screen.height_in_pixels
+
+    def client_rect(self, window):
+        """The window's own area (inside the frame), in root coordinates."""
+        geometry = window.get_geometry()
+        origin = self.root.translate_coords(window, 0, 0)
+        return Rect(origin.x, origin.y, geometry.width, geometry.height)
+
+    def frame_extents(self, window):
+        """Left, right, top and bottom widths of the frame around the window."""
+        value = self._property(window, "_NET_FRAME_EXTENTS")
+        return tuple(int(v) for v in value) if value is not None and len(value) == 4 else None
+
+    def outer_rect(self, window):
+        client = self.client_rect(window)
+        left, right, top, bottom = self.frame_extents(window)
+        return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
+
+    def icon_sizes(self, window):
+        """The (width, height) of every image in the window's _NET_WM_ICON."""
+        value = self._property(window, "_NET_WM_ICON", self.atom("CARDINAL"))
+        sizes, i = [], 0
+        while value is not None and i + 2 <= len(value):
+            width, height = int(value[i]), int(value[i + 1])
+            sizes.append((width, height))
+            i += 2 + width * height
+        return sizes
+
+    def wm_state(self, window):
+        value = self._property(window, "_NET_WM_STATE")
+        return {self.d.get_atom_name(a) for a in (value or [])}
+
+    def active_window(self):
+        value = self._property(self.root, "_NET_ACTIVE_WINDOW")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def focus_window(self):
+        return self.d.get_input_focus().focus
+
+    def has_focus(self, window):
+        """Whether the keyboard goes to window, as openbox and the server see it."""
+        focus = self.focus_window()
+        return self.active_window() == window.id and getattr(focus, "id", focus) == window.id
+
+    # Input, as a user gives it.
+
+    def _keycode(self, keysym):
+        keycode = self.d.keysym_to_keycode(keysym)
+        if not keycode:
+            raise ValueError(f"no key gives keysym {keysym:#x}")
+        return keycode, self.d.keycode_to_keysym(keycode, 0) != keysym
+
+    def _fake(self, kind, detail=0, **where):
+        xtest.fake_input(self.d, kind, detail, **where)
+
+    def key(self, name, *modifiers):
+        """Presses and releases the key of a keysym name, e.g. "Tab", with modifiers held."""
+        keysym = XK.string_to_keysym(name)
+        if not keysym:
+            raise ValueError(f"unknown keysym name {name!r}")
+        self._press(keysym, [self._keycode(XK.string_to_keysym(m))[0] for m in modifiers])
+
+    def type_text(self, text):
+        """Types printable ASCII, one key a character, Shift where the character needs it."""
+        for char in text:
+            if not " " <= char <= "~":
+                raise ValueError(f"type_text types printable ASCII only, not {char!r}")
+            self._press(ord(char), [])  # Latin-1 keysyms are the code points
+
+    def _press(self, keysym, held):
+        keycode, shifted = self._keycode(keysym)
+        if shifted:
+            held = held + [self._keycode(XK.XK_Shift_L)[0]]
+        for modifier in held:
+            self._fake(X.KeyPress, modifier)
+        self._fake(X.KeyPress, keycode)
+        self._fake(X.KeyRelease, keycode)
+        for modifier in reversed(held):
+            self._fake(X.KeyRelease, modifier)
+        self.d.sync()
+
+    def click(self, x, y):
+        """A left click at a point of the screen."""
+        self._fake(X.MotionNotify, x=x, y=y)
+        self._fake(X.ButtonPress, 1)
+        self._fake(X.ButtonRelease, 1)
+        self.d.sync()
+
+    def click_twips(self, window, x_twips, y_twips):
+        """A left click at a point of the window's client area given in twips."""
+        client = self.client_rect(window)
+        self.click(client.x + px(x_twips), client.y + px(y_twips))
+
+    # What the window manager does for a user.
+
+    def _send_to_root(self, window, message, data):
+        data = (list(data) + [0] * 5)[:5]
+        note = event.ClientMessage(window=window, client_type=self.atom(message), data=(32, data))
+        self.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.sync()
+
+    def wm_close(self, window):
+        """The window manager's close, as its close box does it."""
+        self._send_to_root(window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+
+    def maximise(self, window):
+        self._send_to_root(window, "_NET_WM_STATE", [
+            1,  # add
+            self.atom("_NET_WM_STATE_MAXIMIZED_VERT"), self.atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
+            2])  # on a user's behalf
+
+    def move_resize(self, window, x, y, width=None, height=None):
+        """Moves the frame's top-left corner to (x, y), as a user drags it; sets the
+        client size too when given."""
+        flags = 1 | 1 << 8 | 1 << 9 | 2 << 12  # north-west gravity, x and y, from a user
+        if width is not None:
+            flags |= 1 << 10 | 1 << 11
+        self._send_to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, x, y, width or 0, height or 0])
+
+    # The clipboard.
+
+    def clipboard_text(self, timeout=DEADLINE):
+        """The CLIPBOARD selection converted to UTF-8 text, read as a pasting client would."""
+        clipboard = self.atom("CLIPBOARD")
+        wait_until(lambda: self.d.get_selection_owner(clipboard) != X.NONE, "an owner of the CLIPBOARD")
+        receiver = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        target, into = self.atom("UTF8_STRING"), self.atom("CCV_CLIPBOARD")
+        try:
+            receiver.convert_selection(clipboard, target, into, X.CurrentTime)
+            self.d.flush()
+            deadline = time.monotonic() + timeout
+            while True:
+                while self.d.pending_events():
+                    note = self.d.next_event()
+                    if note.type == X.SelectionNotify and note.requestor.id == receiver.id:
+                        if note.property == X.NONE:
+                            raise AssertionError("the CLIPBOARD owner refused to give UTF-8 text")
+                        value = receiver.get_full_property(into, X.AnyPropertyType).value
+                        return value.decode("utf-8") if isinstance(value, bytes) else value
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"timed out after {timeout:g} s waiting for the CLIPBOARD text")
+                select.select([self.d.fileno()], [], [], POLL)
+        finally:
+            receiver.destroy()
+            self.d.sync()
+
+    # Screenshots.
+
+    def screenshot(self, path, rect=None):
+        """Saves what the screen shows inside rect (the whole screen by default) as a PNG."""
+        width, height = self.screen_size()
+        if rect is None:
+            rect = Rect(0, 0, width, height)
+        x0, y0 = max(rect.x, 0), max(rect.y, 0)
+        x1, y1 = min(rect.x + rect.width, width), min(rect.y + rect.height, height)
+        formats = {f.depth: f.bits_per_pixel for f in self.d.display.info.pixmap_formats}
+        if self.d.screen().root_depth != 24 or formats.get(24) != 32 or self.d.display.info.image_byte_order != X.LSBFirst:
+            raise RuntimeError("screenshots expect a 24-bit screen stored as 32-bit little-endian pixels")
+        pixels = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF).data
+        rgb = bytearray(len(pixels) // 4 * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_png(path, x1 - x0, y1 - y0, bytes(rgb))
+        return path
+
+
+def screenshot_path(name):
+    directory = os.environ.get("CCV_SCREENSHOTS") or os.path.join(os.getcwd(), "screenshots")
+    return os.path.join(directory, name + ".png")
+
+
+class Program:
+    """One run of ccvalidator and its top-level windows."""
+
+    def __init__(self, desktop, path):
+        self.desktop = desktop
+        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def _alive(self, what):
+        if not self.running():
+            raise AssertionError(f"ccvalidator ended with status {self.process.returncode} "
+                                 f"while the test waited for {what}")
+
+    def windows(self):
+        """Our mapped top-level windows that the window manager manages, in its order."""
+        return [w for w in self.desktop.client_list()
+                if self.desktop.pid(w) == self.process.pid and self.desktop.is_viewable(w)
+                and self.desktop.frame_extents(w) is not None]
+
+    def windows_titled(self, title):
+        return [w for w in self.windows() if self.desktop.title(w) == title]
+
+    def wait_window(self, title, timeout=DEADLINE):
+        """The one mapped top-level window of ours with this title, once it is there."""
+        what = f"a window titled {title!r}"
+
+        def probe():
+            self._alive(what)
+            found = self.windows_titled(title)
+            return found[0] if found else None
+        return wait_until(probe, what, timeout)
+
+    def wait_new_window(self, known, what, timeout=DEADLINE):
+        """Our first mapped top-level window that is not among known."""
+        known_ids = {w.id for w in known}
+
+        def probe():
+            self._alive(what)
+            return next((w for w in self.windows() if w.id not in known_ids), None)
+        return wait_until(probe, what, timeout)
+
+    def wait_gone(self, window, what, timeout=DEADLINE):
+        def probe():
+            self._alive(what)
+            return window.id not in {w.id for w in self.windows()}
+        wait_until(probe, what, timeout)
+
+    def wait_focus(self, window, what, timeout=DEADLINE):
+        def probe():
+            self._alive(what)
+            return self.desktop.has_focus(window)
+        wait_until(probe, what, timeout)
+
+    def wait_exit(self, timeout=DEADLINE):
+        """The exit status, once the process has ended."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"ccvalidator still runs {timeout:g} s later") from None
+
+    def stop(self):
+        """Ends the process if it still runs, so the next test starts clean."""
+        if self.running():
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(5)
+
+
+class ProgramTestCase(unittest.TestCase):
+    """Each test starts its own ccvalidator and ends it, whatever happened."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = os.environ.get("CCV_PROGRAM")
+        if not cls.path or not os.access(cls.path, os.X_OK):
+            raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {cls.path!r}")
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def press(self, main, control):
+        """Clicks the middle of one of the main window's controls."""
+        left, top, width, height = MAIN_CONTROLS[control]
+        self.desktop.click_twips(main, FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2)
+
+    def wait_box(self, program, main, what):
+        """The message box that comes up over main, once it has the focus."""
+        box = program.wait_new_window([main], what)
+        program.wait_focus(box, f"{what} to take the keyboard focus")
+        return box
+
+    def validate(self, program, main, what):
+        """Clicks "Validate"; returns the verdict box once it has the focus."""
+        self.press(main, "validar")
+        return self.wait_box(program, main, what)
+
+    def dismiss(self, program, box):
+        self.desktop.key("Return")
+        program.wait_gone(box, "the verdict box to close after Return")
+
+    def start(self):
+        """Starts the program; returns it and its main window, shown and focused."""
+        program = Program(self.desktop, self.path)
+        self.addCleanup(program.stop)
+        main = program.wait_window(TITLE)
+        program.wait_focus(main, "the main window to take the keyboard focus")
+        return program, main
