@@ -1,0 +1,74 @@
+// The fonts as this machine resolves them: the named family where it is
+// installed, otherwise a stand-in of the same kind that keeps the texts
+// within their labels.
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QtTest>
+
+#include "ui/fonts.h"
+
+class FontsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void resolves_data();
+    void resolves();
+};
+
+void FontsTest::resolves_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QStringList>("acceptable");  // the family itself, then its stand-ins
+    QTest::addColumn<bool>("fixedPitch");
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<int>("room");  // pixels
+
+    // The number box: sixteen digits in 3612 twips.
+    QTest::newRow("Fixedsys") << "Fixedsys" << 10.8
+                              << QStringList{"Fixedsys", "DejaVu Sans Mono", "Liberation Mono"} << true
+                              << "4539451203987356" << 241;
+    // The label "Enter number:", 1332 twips wide.
+    QTest::newRow("Arial") << "Arial" << 9.0 << QStringList{"Arial", "Liberation Sans"} << false
+                           << "Enter number:" << 89;
+    // The title line, 5052 twips wide.
+    QTest::newRow("Trebuchet MS") << "Trebuchet MS" << 18.0
+                                  << QStringList{"Trebuchet MS", "Liberation Sans", "DejaVu Sans Condensed"}
+                                  << false << "Credit Card Number Validator" << 337;
+}
+
+void FontsTest::resolves() {
+    QFETCH(QString, family);
+    QFETCH(qreal, points);
+    QFETCH(QStringList, acceptable);
+    QFETCH(bool, fixedPitch);
+    QFETCH(QString, sample);
+    QFETCH(int, room);
+
+    const QByteArray name = family.toUtf8();
+    const QFont font = ui::ResolveFont({std::string_view(name.constData(), static_cast<std::size_t>(name.size())), points});
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+
+    const QFontInfo resolved(font);
+    // Which of the acceptable families applies depends on what is installed:
+    // the first of them that this machine has.
+    QString expected;
+    for (const QString& candidate : acceptable) {
+        if (QFontDatabase::hasFamily(candidate)) {
+            expected = candidate;
+            break;
+        }
+    }
+    QVERIFY2(!expected.isEmpty(), qPrintable(QStringLiteral("none of %1 is installed").arg(acceptable.join(", "))));
+    QCOMPARE(resolved.family(), expected);
+    QCOMPARE(resolved.weight(), QFont::Normal);
+    QCOMPARE(resolved.fixedPitch(), fixedPitch);
+
+    const int width = QFontMetrics(font).horizontalAdvance(sample);
+    QVERIFY2(width <= room, qPrintable(QStringLiteral("%1 px in %2").arg(width).arg(resolved.family())));
+}
+
+QTEST_MAIN(FontsTest)
+#include "fonts_test.moc"

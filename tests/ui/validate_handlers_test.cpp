@@ -1,0 +1,176 @@
+// The presses of "Validate", and the keys that must press nothing.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "box_dismisser.h"
+#include "ui/validate.h"
+
+namespace {
+
+// Every Qt message written while it lives.
+class MessageLog {
+public:
+    MessageLog() { previous_ = qInstallMessageHandler(&MessageLog::handle); }
+    ~MessageLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines() << message; }
+    QtMessageHandler previous_;
+};
+
+// Types `text` into `widget` key by key, any script included.
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+const QString kNonNumericText = QStringLiteral(
+    "You entered non-numeric characters into the text box. The credit card number must be "
+    "introduced without spaces, dashes, slashes, etc.");
+const QString kInvalidText = QStringLiteral("This is an invalid credit card number");
+const QString kValidText = QStringLiteral("This is a valid credit card number");
+
+}  // namespace
+
+class ValidateHandlersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void verdict_data();
+    void verdict();
+    void sameVerdictTwice();
+    void keysPressNothing_data();
+    void keysPressNothing();
+
+private:
+    QLineEdit* box() const { return window_->findChild<QLineEdit*>(QStringLiteral("cajadetexto")); }
+    QPushButton* button(const char* name) const {
+        return window_->findChild<QPushButton*>(QLatin1String(name));
+    }
+
+    Validate* window_ = nullptr;
+};
+
+void ValidateHandlersTest::init() {
+    window_ = new Validate;
+    window_->load();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTRY_COMPARE(QApplication::focusWidget(), box());
+}
+
+void ValidateHandlersTest::cleanup() {
+    delete window_;
+    window_ = nullptr;
+}
+
+void ValidateHandlersTest::verdict_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const int critical = QMessageBox::Critical;
+    const int information = QMessageBox::Information;
+    QTest::newRow("empty") << "" << critical << "Error" << kNonNumericText;
+    QTest::newRow("letters") << "abc" << critical << "Error" << kNonNumericText;
+    QTest::newRow("dashes") << "4539-4512-0398-7356" << critical << "Error" << kNonNumericText;
+    QTest::newRow("fullwidth digits") << QString::fromUtf8("４５３９４５１２０３９８７３５６") << critical
+                                      << "Error" << kNonNumericText;
+    QTest::newRow("15 digits") << "453945120398735" << information << "Don't even try to use this"
+                               << kInvalidText;
+    QTest::newRow("invalid 16") << "4539451203987357" << information << "Don't even try to use this"
+                                << kInvalidText;
+    // Nothing is trimmed: seventeen characters are the wrong length.
+    QTest::newRow("valid 16 and a blank") << "4539451203987356 " << information
+                                          << "Don't even try to use this" << kInvalidText;
+    QTest::newRow("valid 16") << "4539451203987356" << information << "Buy with this!!!" << kValidText;
+}
+
+void ValidateHandlersTest::verdict() {
+    QFETCH(QString, entry);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    Type(box(), entry);
+    QCOMPARE(box()->text(), entry);
+
+    MessageLog log;
+    MessageLog::lines().clear();
+    BoxDismisser dismisser;
+    QTest::mouseClick(button("validar"), Qt::LeftButton);
+
+    QCOMPARE(dismisser.seen().size(), 1);
+    const SeenBox& seen = dismisser.seen().front();
+    QCOMPARE(int(seen.icon), icon);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(seen.buttonCount, 1);
+    QVERIFY(seen.modality != Qt::NonModal);
+    QCOMPARE(seen.parent, window_);
+
+    QCOMPARE(box()->text(), entry);
+    QVERIFY(window_->isVisible());
+    if (!entry.isEmpty()) {
+        for (const QString& line : MessageLog::lines()) QVERIFY2(!line.contains(entry), "the entry was logged");
+    }
+}
+
+void ValidateHandlersTest::sameVerdictTwice() {
+    Type(box(), QStringLiteral("4539451203987356"));
+    BoxDismisser dismisser;
+    QTest::mouseClick(button("validar"), Qt::LeftButton);
+    QTest::mouseClick(button("validar"), Qt::LeftButton);
+    QCOMPARE(dismisser.seen().size(), 2);
+    QCOMPARE(dismisser.seen().at(0).title, QStringLiteral("Buy with this!!!"));
+    QCOMPARE(dismisser.seen().at(1).title, QStringLiteral("Buy with this!!!"));
+    QCOMPARE(box()->text(), QStringLiteral("4539451203987356"));
+}
+
+void ValidateHandlersTest::keysPressNothing_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return, empty") << "" << int(Qt::Key_Return);
+    QTest::newRow("Enter, empty") << "" << int(Qt::Key_Enter);
+    QTest::newRow("Return, valid") << "4539451203987356" << int(Qt::Key_Return);
+    QTest::newRow("Escape, empty") << "" << int(Qt::Key_Escape);
+    QTest::newRow("Escape, valid") << "4539451203987356" << int(Qt::Key_Escape);
+}
+
+void ValidateHandlersTest::keysPressNothing() {
+    QFETCH(QString, entry);
+    QFETCH(int, key);
+    Type(box(), entry);
+
+    QList<QSignalSpy*> spies;
+    for (const char* name : {"validar", "salir", "quesesto"}) {
+        spies << new QSignalSpy(button(name), &QPushButton::clicked);
+    }
+    BoxDismisser dismisser;
+    QTest::keyClick(box(), static_cast<Qt::Key>(key));
+    // Give a posted press or close the chance to happen.
+    QTest::qWait(50);
+
+    for (QSignalSpy* spy : spies) QCOMPARE(spy->count(), 0);
+    qDeleteAll(spies);
+    QCOMPARE(dismisser.seen().size(), 0);
+    QVERIFY(window_->isVisible());
+    QCOMPARE(QApplication::activeWindow(), window_);
+    QCOMPARE(box()->text(), entry);
+}
+
+QTEST_MAIN(ValidateHandlersTest)
+#include "validate_handlers_test.moc"

@@ -1,0 +1,485 @@
+// The main window as built: places, parents, order, colours, fonts, focus.
+#include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "ui/twips.h"
+#include "ui/validate.h"
+
+namespace {
+
+struct Expected {
+    const char* name;
+    const char* className;
+    const char* parent;
+    twips::Rect rect;
+    const char* text;
+};
+
+// The layout as the user must see it, in twips relative to the parent, in
+// creation order.
+constexpr Expected kLayout[] = {
+    {"marco", "QGroupBox", "Validate", {120, 840, 6852, 2052}, "Number"},
+    {"quesesto", "QPushButton", "marco", {120, 1560, 1812, 372}, "What's this?"},
+    {"salir", "QPushButton", "marco", {5400, 1560, 1332, 372}, "Exit"},
+    {"validar", "QPushButton", "marco", {5400, 960, 1212, 372}, "Validate"},
+    {"cajadetexto", "QLineEdit", "marco", {1560, 960, 3612, 360}, ""},
+    {"enternum", "QLabel", "marco", {120, 960, 1332, 372}, "Enter number:"},
+    {"titulo", "QLabel", "Validate", {1200, 240, 5052, 492}, "Credit Card Number Validator"},
+};
+
+QString ControlText(const QWidget* control) {
+    if (auto* frame = qobject_cast<const QGroupBox*>(control)) return frame->title();
+    if (auto* button = qobject_cast<const QPushButton*>(control)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
+    return {};
+}
+
+// The first role in which two palettes differ, or an empty string.
+QString PaletteDifference(const QPalette& actual, const QPalette& expected) {
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            if (r == QPalette::NoRole) continue;
+            if (actual.brush(group, r) != expected.brush(group, r)) {
+                return QStringLiteral("group %1 role %2: %3 instead of %4")
+                    .arg(group)
+                    .arg(role)
+                    .arg(actual.color(group, r).name(), expected.color(group, r).name());
+            }
+        }
+    }
+    return {};
+}
+
+// How many pixels of `image` inside `rect` are close to `colour`.
+int CountNear(const QImage& image, const QRect& rect, QColor colour) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 48 && qAbs(pixel.green() - colour.green()) < 48 &&
+                qAbs(pixel.blue() - colour.blue()) < 48) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+class ValidateLayoutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void window();
+    void windowIcon();
+    void controls_data();
+    void controls();
+    void creationOrder();
+    void resizingMovesNothing_data();
+    void resizingMovesNothing();
+
+    void windowAndFrameColours();
+    void labelColours_data();
+    void labelColours();
+    void platformColoursKept_data();
+    void platformColoursKept();
+    void coloursOnScreen();
+
+    void fonts_data();
+    void fonts();
+    void platformFonts_data();
+    void platformFonts();
+    void textsFit_data();
+    void textsFit();
+    void numberFitsBox();
+
+    void labels();
+    void numberBox();
+    void focusAtStart();
+    void tabChain_data();
+    void tabChain();
+    void focusPolicies();
+    void noDefaultButton();
+    void noAccessKeys();
+    void accessibleNames_data();
+    void accessibleNames();
+
+private:
+    template <typename T = QWidget>
+    T* control(const char* name) const {
+        return window_->findChild<T*>(QLatin1String(name));
+    }
+
+    Validate* window_ = nullptr;
+};
+
+void ValidateLayoutTest::init() { window_ = new Validate; }
+
+void ValidateLayoutTest::cleanup() {
+    delete window_;
+    window_ = nullptr;
+}
+
+void ValidateLayoutTest::window() {
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Dividu's Credit Card Number Validator"));
+    QVERIFY(window_->isWindow());
+    QVERIFY(!window_->isVisible());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    // The client area, not the frame: 1488, 2460, 7128 x 3048 twips.
+    QCOMPARE(window_->geometry(), QRect(99, 164, 475, 203));
+
+    const Qt::WindowFlags flags = window_->windowHandle()->flags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
+    QVERIFY(!(flags & Qt::FramelessWindowHint));
+    QVERIFY(!(flags & Qt::CustomizeWindowHint));  // the platform's standard title bar
+    QVERIFY(window_->minimumSize() != window_->maximumSize());
+    QCOMPARE(window_->layout(), nullptr);
+}
+
+void ValidateLayoutTest::windowIcon() {
+    const QIcon icon = window_->windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(image.size(), QSize(32, 32));
+    // A green check mark: many pure green pixels.
+    QVERIFY2(CountNear(image, image.rect(), Qt::green) > 60, "no green check mark");
+}
+
+void ValidateLayoutTest::controls_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    for (const Expected& e : kLayout) {
+        QTest::newRow(e.name) << e.name << e.className << e.parent << twips::ToPixels(e.rect)
+                              << QString::fromUtf8(e.text);
+    }
+}
+
+void ValidateLayoutTest::controls() {
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    const auto matches = window_->findChildren<QWidget*>(name);
+    QCOMPARE(matches.size(), 1);
+    QWidget* widget = matches.front();
+    QCOMPARE(widget->metaObject()->className(), className);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), geometry);
+    QCOMPARE(ControlText(widget), text);
+    QVERIFY(widget->isVisibleTo(window_));
+}
+
+void ValidateLayoutTest::creationOrder() {
+    // QObject keeps children in the order they were made; a control made
+    // later is drawn over an earlier one.
+    QStringList order;
+    const std::function<void(const QObject*)> walk = [&](const QObject* parent) {
+        for (const QObject* child : parent->children()) {
+            if (!child->isWidgetType() || child->objectName().isEmpty()) continue;
+            order << child->objectName();
+            walk(child);
+        }
+    };
+    walk(window_);
+    QStringList expected;
+    for (const Expected& e : kLayout) expected << QString::fromUtf8(e.name);
+    QCOMPARE(order, expected);
+}
+
+void ValidateLayoutTest::resizingMovesNothing_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(900, 600);
+    QTest::newRow("smaller") << QSize(200, 90);
+    QTest::newRow("maximised") << QSize();
+}
+
+void ValidateLayoutTest::resizingMovesNothing() {
+    QFETCH(QSize, size);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    if (size.isValid()) {
+        window_->resize(size);
+        QTRY_COMPARE(window_->size(), size);
+    } else {
+        window_->showMaximized();
+        QTRY_VERIFY(window_->isMaximized());
+    }
+    for (const Expected& e : kLayout) {
+        QCOMPARE(control(e.name)->geometry(), twips::ToPixels(e.rect));
+    }
+}
+
+void ValidateLayoutTest::windowAndFrameColours() {
+    QCOMPARE(window_->palette().color(QPalette::Window), QColor(0, 0, 0));
+    auto* marco = control("marco");
+    QCOMPARE(marco->palette().color(QPalette::Window), QColor(0, 0, 0));
+    QCOMPARE(marco->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    QVERIFY(marco->autoFillBackground());
+}
+
+void ValidateLayoutTest::labelColours_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("enternum yellow") << "enternum" << QColor(255, 255, 0);
+    QTest::newRow("titulo red") << "titulo" << QColor(255, 0, 0);
+}
+
+void ValidateLayoutTest::labelColours() {
+    QFETCH(QString, name);
+    QFETCH(QColor, text);
+    auto* label = window_->findChild<QLabel*>(name);
+    QVERIFY(label);
+    QCOMPARE(label->palette().color(QPalette::WindowText), text);
+    QVERIFY2(!label->autoFillBackground(), "a label paints no background of its own");
+}
+
+void ValidateLayoutTest::platformColoursKept_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"quesesto", "salir", "validar", "cajadetexto"}) QTest::newRow(name) << name;
+}
+
+void ValidateLayoutTest::platformColoursKept() {
+    // The black window and the green caption of the frame must not leak into
+    // its buttons and number box.
+    QFETCH(QString, name);
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QString difference = PaletteDifference(widget->palette(), QApplication::palette(widget));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void ValidateLayoutTest::coloursOnScreen() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    const QImage shot = window_->grab().toImage();
+    const auto rectOf = [&](const char* name) {
+        QWidget* widget = control(name);
+        return QRect(widget->mapTo(window_, QPoint(0, 0)), widget->size());
+    };
+
+    // Black behind everything, the labels' own rectangles included.
+    QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(rectOf("titulo").topLeft() + QPoint(1, 1)), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(rectOf("enternum").topLeft() + QPoint(1, 1)), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(rectOf("marco").bottomRight() - QPoint(8, 8)), QColor(Qt::black));
+
+    QVERIFY2(CountNear(shot, rectOf("titulo"), QColor(255, 0, 0)) > 100, "title not drawn in red");
+    QVERIFY2(CountNear(shot, rectOf("enternum"), QColor(255, 255, 0)) > 20, "label not drawn in yellow");
+    // The caption sits in the frame's top strip, above its children.
+    const QRect caption(rectOf("marco").topLeft(), QSize(rectOf("marco").width(), 20));
+    QVERIFY2(CountNear(shot, caption, QColor(0, 255, 0)) > 10, "frame caption not drawn in green");
+    QCOMPARE(CountNear(shot, rectOf("validar"), QColor(0, 255, 0)), 0);
+}
+
+void ValidateLayoutTest::fonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<bool>("fixedPitch");
+    QTest::newRow("cajadetexto Fixedsys") << "cajadetexto" << 10.8 << true;
+    QTest::newRow("enternum Arial") << "enternum" << 9.0 << false;
+    QTest::newRow("titulo Trebuchet MS") << "titulo" << 18.0 << false;
+}
+
+void ValidateLayoutTest::fonts() {
+    QFETCH(QString, name);
+    QFETCH(qreal, points);
+    QFETCH(bool, fixedPitch);
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QFont font = widget->font();
+    QCOMPARE(font.pointSizeF(), points);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic());
+    QVERIFY(!font.underline());
+    QVERIFY(!font.strikeOut());
+    const QFontInfo resolved(font);
+    QCOMPARE(resolved.weight(), QFont::Normal);
+    QVERIFY(!resolved.italic());
+    if (fixedPitch) QVERIFY2(resolved.fixedPitch(), qPrintable(resolved.family()));
+}
+
+void ValidateLayoutTest::platformFonts_data() {
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"marco", "quesesto", "salir", "validar"}) QTest::newRow(name) << name;
+}
+
+void ValidateLayoutTest::platformFonts() {
+    QFETCH(QString, name);
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->font(), QApplication::font(widget));
+}
+
+void ValidateLayoutTest::textsFit_data() {
+    QTest::addColumn<QString>("name");
+    for (const Expected& e : kLayout) {
+        if (*e.text) QTest::newRow(e.name) << e.name;
+    }
+}
+
+void ValidateLayoutTest::textsFit() {
+    // With the fonts that this machine actually resolves, no caption is cut.
+    QFETCH(QString, name);
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    const QFontMetrics metrics(widget->font());
+    const QString text = ControlText(widget);
+    const int width = metrics.horizontalAdvance(text);
+    const QString info = QStringLiteral("%1 px wide, %2 px high in %3 %4 pt; room %5 x %6")
+                             .arg(width)
+                             .arg(metrics.height())
+                             .arg(QFontInfo(widget->font()).family())
+                             .arg(widget->font().pointSizeF())
+                             .arg(widget->width())
+                             .arg(widget->height());
+    QVERIFY2(width <= widget->width(), qPrintable(info));
+    QVERIFY2(metrics.height() <= widget->height(), qPrintable(info));
+}
+
+void ValidateLayoutTest::numberFitsBox() {
+    auto* box = control<QLineEdit>("cajadetexto");
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    const QFontMetricsF metrics(box->font());
+    const QString number = QStringLiteral("4539451203987356");
+    // Fixed pitch: every digit as wide as any other.
+    for (const QChar digit : QStringLiteral("0123456789")) {
+        QCOMPARE(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(QLatin1Char('0')));
+    }
+    const QRect room = box->contentsRect() - box->textMargins();
+    QVERIFY2(metrics.horizontalAdvance(number) < room.width(),
+             qPrintable(QStringLiteral("%1 px for %2 px").arg(metrics.horizontalAdvance(number)).arg(room.width())));
+    QVERIFY2(metrics.height() <= box->height(), qPrintable(QString::number(metrics.height())));
+}
+
+void ValidateLayoutTest::labels() {
+    auto* enternum = control<QLabel>("enternum");
+    auto* titulo = control<QLabel>("titulo");
+    QCOMPARE(enternum->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(titulo->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    for (QLabel* label : {enternum, titulo}) {
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->frameShape(), QFrame::NoFrame);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    // Labels keep their size whatever their text.
+    const QSize before = titulo->size();
+    titulo->setText(QStringLiteral("A much longer text than the label has room for"));
+    QCOMPARE(titulo->size(), before);
+}
+
+void ValidateLayoutTest::numberBox() {
+    auto* box = control<QLineEdit>("cajadetexto");
+    QVERIFY(box->text().isEmpty());
+    QVERIFY(!box->isReadOnly());
+    QVERIFY(box->isEnabled());
+    QVERIFY(box->hasFrame());
+    QCOMPARE(box->echoMode(), QLineEdit::Normal);
+    QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    QVERIFY(box->validator() == nullptr);
+    QVERIFY(box->inputMask().isEmpty());
+    // No limit of its own: a long paste is not cut short.
+    const QString longText(100000, QLatin1Char('1'));
+    box->setText(longText);
+    QCOMPARE(box->text().size(), longText.size());
+}
+
+void ValidateLayoutTest::focusAtStart() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTRY_COMPARE(QApplication::focusWidget(), control("cajadetexto"));
+}
+
+void ValidateLayoutTest::tabChain_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("Tab") << int(Qt::Key_Tab)
+                         << QStringList{"validar", "salir", "quesesto", "cajadetexto", "validar"};
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab)
+                               << QStringList{"quesesto", "salir", "validar", "cajadetexto", "quesesto"};
+}
+
+void ValidateLayoutTest::tabChain() {
+    QFETCH(int, key);
+    QFETCH(QStringList, order);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTRY_COMPARE(QApplication::focusWidget(), control("cajadetexto"));
+    for (const QString& next : order) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+    }
+}
+
+void ValidateLayoutTest::focusPolicies() {
+    for (const char* name : {"marco", "enternum", "titulo"}) {
+        QCOMPARE(control(name)->focusPolicy(), Qt::NoFocus);
+    }
+    for (const char* name : {"cajadetexto", "validar", "salir", "quesesto"}) {
+        QVERIFY(control(name)->focusPolicy() & Qt::TabFocus);
+    }
+}
+
+void ValidateLayoutTest::noDefaultButton() {
+    const auto buttons = window_->findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 3);
+    for (const QPushButton* button : buttons) {
+        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
+        QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
+    }
+}
+
+void ValidateLayoutTest::noAccessKeys() {
+    for (const Expected& e : kLayout) {
+        const QString text = ControlText(control(e.name));
+        QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), e.name);
+        QVERIFY2(!text.contains(QLatin1Char('&')), e.name);
+    }
+    for (const char* name : {"quesesto", "salir", "validar"}) {
+        QVERIFY(control<QPushButton>(name)->shortcut().isEmpty());
+    }
+}
+
+void ValidateLayoutTest::accessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+    for (const Expected& e : kLayout) {
+        QTest::newRow(e.name) << e.name << QString::fromUtf8(*e.text ? e.text : "Enter number:");
+    }
+}
+
+void ValidateLayoutTest::accessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    QWidget* widget = window_->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+}
+
+QTEST_MAIN(ValidateLayoutTest)
+#include "validate_layout_test.moc"
