@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ayuda.h"
 #include "check/cardcheck.h"
 #include "icons.h"
 #include "verdict_box.h"
@@ -67,9 +68,10 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
             &Validate::salirPressed);
 }
 
-Validate::~Validate() = default;
+// The help window is no child of this one: it goes with the program.
+Validate::~Validate() { delete ayuda_; }
 
-void Validate::load() {}
+void Validate::load() { ayuda_ = Ayuda::Load(); }
 
 void Validate::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -84,6 +86,9 @@ void Validate::validarPressed() {
     ui::ShowVerdict(this, cardcheck::MessageFor(result));
 }
 
-void Validate::quesestoPressed() {}
+void Validate::quesestoPressed() {
+    if (!ayuda_) ayuda_ = Ayuda::Load();
+    ayuda_->ShowInFront();
+}
 
 void Validate::salirPressed() { close(); }

@@ -2,8 +2,10 @@
 // lifetime.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+class Ayuda;
 class QCloseEvent;
 class QLineEdit;
 
@@ -30,4 +32,6 @@ private Q_SLOTS:
 
 private:
     QLineEdit* cajadetexto_ = nullptr;
+    // The one help window; it deletes itself when the user closes it.
+    QPointer<Ayuda> ayuda_;
 };

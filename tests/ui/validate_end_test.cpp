@@ -1,18 +1,37 @@
-// "Exit" and closing the main window end the program's event loop, with a
-// success status, whatever other window is open.
+// "Exit" and closing the main window end the program's event loop with a
+// success status, and take the help window with them, shown or hidden.
 #include <functional>
+#include <memory>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
 
+#include "ui/ayuda.h"
 #include "ui/validate.h"
 
 using Action = std::function<void(Validate&)>;
 Q_DECLARE_METATYPE(Action)
+
+namespace {
+
+void Press(Validate& window, const char* name) {
+    QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
+}
+
+QList<Ayuda*> HelpWindows() {
+    QList<Ayuda*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) found << ayuda;
+    }
+    return found;
+}
+
+}  // namespace
 
 class ValidateEndTest : public QObject {
     Q_OBJECT
@@ -24,37 +43,36 @@ private Q_SLOTS:
 
 void ValidateEndTest::endsEventLoop_data() {
     QTest::addColumn<Action>("end");
-    QTest::addColumn<bool>("otherWindow");
+    QTest::addColumn<bool>("helpShown");
 
-    const Action pressExit = [](Validate& window) {
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("salir")), Qt::LeftButton);
-    };
+    const Action pressExit = [](Validate& window) { Press(window, "salir"); };
     // As the close box or the system menu does: through the platform window.
     const Action closeBox = [](Validate& window) { window.windowHandle()->close(); };
 
-    QTest::newRow("Exit") << pressExit << false;
-    QTest::newRow("close box") << closeBox << false;
-    QTest::newRow("Exit, another window shown") << pressExit << true;
-    QTest::newRow("close box, another window shown") << closeBox << true;
+    QTest::newRow("Exit, help hidden") << pressExit << false;
+    QTest::newRow("close box, help hidden") << closeBox << false;
+    QTest::newRow("Exit, help shown") << pressExit << true;
+    QTest::newRow("close box, help shown") << closeBox << true;
 }
 
 void ValidateEndTest::endsEventLoop() {
     QFETCH(Action, end);
-    QFETCH(bool, otherWindow);
+    QFETCH(bool, helpShown);
 
-    Validate window;
-    window.load();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // Stands in for any other top-level window of the program.
-    QWidget other;
-    if (otherWindow) {
-        other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+    auto window = std::make_unique<Validate>();
+    window->load();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(HelpWindows().size(), 1);
+    const QPointer<Ayuda> help = HelpWindows().front();
+    QVERIFY(!help->isVisible());
+    if (helpShown) {
+        Press(*window, "quesesto");
+        QVERIFY(QTest::qWaitForWindowExposed(help.data()));
     }
 
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
-    QTimer::singleShot(0, &window, [&] { end(window); });
+    QTimer::singleShot(0, window.get(), [&] { end(*window); });
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(3); });
@@ -63,8 +81,14 @@ void ValidateEndTest::endsEventLoop() {
     const int status = QApplication::exec();
     QCOMPARE(status, 0);
     QCOMPARE(aboutToQuit.count(), 1);
-    QVERIFY(!window.isVisible());
-    QVERIFY2(!other.isVisible(), "every window closes");
+    QVERIFY(!window->isVisible());
+    QVERIFY2(!help || !help->isVisible(), "the help window stays open");
+
+    // What main() does after the event loop: the help window goes too.
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!help);
+    QVERIFY(HelpWindows().isEmpty());
 }
 
 QTEST_MAIN(ValidateEndTest)
