@@ -68,10 +68,7 @@ std::optional<QMargins> ReadFrameExtents(xcb_connection_t* connection, xcb_windo
 // give an unmapped window; the answer arrives as _NET_FRAME_EXTENTS on the
 // window. Qt reads its X connection's events on a thread of its own, so
 // this waits for the property, not for its PropertyNotify.
-std::optional<QMargins> AskWindowManager(QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
+std::optional<QMargins> AskWindowManager(QWidget& window, xcb_connection_t* connection) {
     const auto xwindow = static_cast<xcb_window_t>(window.winId());
 
     const Reply<xcb_get_geometry_reply_t> geometry(
@@ -109,8 +106,11 @@ std::optional<QMargins> AskWindowManager(QWidget& window) {
 QMargins FrameExtents(QWidget& window) {
     window.winId();
 #if CCV_X11_FRAME_EXTENTS
-    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        return AskWindowManager(window).value_or(QMargins());
+    // The offscreen platform offers the X11 interface too, without a connection.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
+            return AskWindowManager(window, x11->connection()).value_or(QMargins());
+        }
     }
 #endif
     // Other platforms know the frame of a window as soon as it exists.

@@ -1,0 +1,332 @@
+// The help window by itself: its text, its text box, its load and resize
+// handlers, and copying from it.
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QWindow>
+#include <QtTest>
+
+#include "ui/ayuda.h"
+#include "ui/centring.h"
+#include "ui/help_text.h"
+
+namespace {
+
+// The lengths of the 24 lines of the help text, from the first.
+constexpr int kLineLengths[] = {42, 42, 0, 73, 62, 0, 72, 73, 72, 24, 0, 56,
+                                0,  71, 76, 61, 16, 0, 75, 46, 0, 50, 0, 61};
+
+QPlainTextEdit* Caja(const Ayuda* ayuda) { return ayuda->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
+
+// 7584 x 4692 twips at 15 twips a pixel.
+constexpr QSize kClientSize(506, 313);
+
+}  // namespace
+
+class AyudaTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void textLines_data();
+    void textLines();
+    void textIsPlainAsciiWithCrLf();
+    void boxShowsTheTextAndAnEmptyLastLine();
+    void box();
+    void loadLeavesItHiddenAtItsStoredSize();
+    void centredOnLoad();
+    void firstShowKeepsTheCentredPlace();
+    void centredEdge_data();
+    void centredEdge();
+    void firstShowFillsTheClientArea();
+    void resizeFillsTheClientArea_data();
+    void resizeFillsTheClientArea();
+    void maximiseMinimiseRestore();
+    void typingChangesNothing_data();
+    void typingChangesNothing();
+    void copy_data();
+    void copy();
+    void focusWhenActive();
+    void closingDestroysIt();
+
+private:
+    QPointer<Ayuda> ayuda_;
+};
+
+void AyudaTest::init() { ayuda_ = Ayuda::Load(); }
+
+void AyudaTest::cleanup() { delete ayuda_; }
+
+void AyudaTest::textLines_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("length");
+    for (int i = 0; i < std::ssize(kLineLengths); ++i) {
+        QTest::addRow("line %d", i + 1) << i + 1 << kLineLengths[i];
+    }
+}
+
+void AyudaTest::textLines() {
+    QFETCH(int, number);
+    QFETCH(int, length);
+    const QStringList lines = QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n"));
+    // The break after the last line leaves an empty piece behind it.
+    QCOMPARE(lines.size(), std::ssize(kLineLengths) + 1);
+    QVERIFY(lines.last().isEmpty());
+    const QString line = lines.at(number - 1);
+    QCOMPARE(line.size(), length);
+    QVERIFY2(!line.endsWith(QLatin1Char(' ')), "trailing blank");
+    if (number == 1) QCOMPARE(line, QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
+    if (number == 2) QCOMPARE(line, QString(42, QLatin1Char('-')));
+}
+
+void AyudaTest::textIsPlainAsciiWithCrLf() {
+    QCOMPARE(ui::kHelpText.size(), 1020u);
+    QCOMPARE(std::ranges::max(kLineLengths), 76);
+    qsizetype crlf = 0;
+    for (std::size_t i = 0; i < ui::kHelpText.size(); ++i) {
+        const char c = ui::kHelpText[i];
+        if (c == '\r') {
+            QCOMPARE(ui::kHelpText[i + 1], '\n');
+            ++crlf;
+            ++i;
+            continue;
+        }
+        QVERIFY2(c >= ' ' && c <= '~', qPrintable(QStringLiteral("character %1 is %2").arg(i).arg(int(c))));
+    }
+    QCOMPARE(crlf, std::ssize(kLineLengths));
+    QVERIFY(ui::kHelpText.ends_with("\r\n"));
+}
+
+void AyudaTest::boxShowsTheTextAndAnEmptyLastLine() {
+    const QTextDocument* document = Caja(ayuda_)->document();
+    QCOMPARE(document->blockCount(), std::ssize(kLineLengths) + 1);
+    QTextBlock block = document->begin();
+    for (const int length : kLineLengths) {
+        QCOMPARE(block.text().size(), length);
+        block = block.next();
+    }
+    QVERIFY(block.isValid());
+    QVERIFY(block.text().isEmpty());
+    QCOMPARE(document->firstBlock().text(), QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
+    // No CR survives as a character of its own.
+    QVERIFY(!Caja(ayuda_)->toPlainText().contains(QLatin1Char('\r')));
+}
+
+void AyudaTest::box() {
+    const QPlainTextEdit* caja = Caja(ayuda_);
+    QVERIFY(caja);
+    QVERIFY(caja->isReadOnly());
+    QCOMPARE(caja->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(caja->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(caja->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(caja->textInteractionFlags(), Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    QCOMPARE(caja->focusPolicy(), Qt::StrongFocus);
+    QCOMPARE(caja->font().pointSizeF(), 10.8);
+    QCOMPARE(caja->font().weight(), QFont::Normal);
+    QVERIFY(!caja->font().italic() && !caja->font().underline() && !caja->font().strikeOut());
+    QVERIFY2(QFontInfo(caja->font()).fixedPitch(), qPrintable(QFontInfo(caja->font()).family()));
+    QCOMPARE(ayuda_->windowTitle(), QStringLiteral("What's this?"));
+    QVERIFY(ayuda_->isWindow());
+    QVERIFY(!ayuda_->parentWidget());
+    QVERIFY(ayuda_->testAttribute(Qt::WA_DeleteOnClose));
+    const QList<QSize> iconSizes = ayuda_->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+    QVERIFY(iconSizes.contains(QSize(16, 16)));
+    QVERIFY(ayuda_->windowIcon().pixmap(16, 16).hasAlphaChannel());
+}
+
+void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
+    QVERIFY(!ayuda_->isVisible());
+    QCOMPARE(ayuda_->size(), kClientSize);
+    QCOMPARE(Caja(ayuda_)->pos(), QPoint(0, 0));
+    // 7572 x 4692 twips until the first display.
+    QCOMPARE(Caja(ayuda_)->size(), QSize(505, 313));
+}
+
+// The load handler leaves the outer rectangle with equal margins left and
+// right, and above and below, within a pixel: negative on a screen smaller
+// than the window. The test runs again on other screens (CMakeLists.txt).
+void AyudaTest::centredOnLoad() {
+    QVERIFY(!ayuda_->isVisible());
+    const QRect screen = ayuda_->screen()->geometry();
+    const QRect outer = ayuda_->geometry().marginsAdded(ayuda_->windowHandle()->frameMargins());
+    const int left = outer.left() - screen.left();
+    const int right = screen.right() - outer.right();
+    const int top = outer.top() - screen.top();
+    const int bottom = screen.bottom() - outer.bottom();
+    const QByteArray where = QStringLiteral("screen %1 x %2, outer %3 x %4 at (%5, %6)")
+                                 .arg(screen.width()).arg(screen.height()).arg(outer.width())
+                                 .arg(outer.height()).arg(outer.left()).arg(outer.top()).toUtf8();
+    QVERIFY2(qAbs(left - right) <= 1, where.constData());
+    QVERIFY2(qAbs(top - bottom) <= 1, where.constData());
+    QCOMPARE(ayuda_->size(), kClientSize);
+}
+
+// Showing does not place it again.
+void AyudaTest::firstShowKeepsTheCentredPlace() {
+    const QRect loaded = ayuda_->geometry();
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QCOMPARE(ayuda_->geometry(), loaded);
+}
+
+void AyudaTest::centredEdge_data() {
+    QTest::addColumn<double>("screen");
+    QTest::addColumn<double>("window");
+    QTest::addColumn<double>("edge");
+    QTest::newRow("even in even") << 1024.0 << 510.0 << 257.0;
+    QTest::newRow("odd window: half a unit") << 1024.0 << 509.0 << 257.5;
+    QTest::newRow("odd screen") << 767.0 << 335.0 << 216.0;
+    QTest::newRow("both odd") << 1023.0 << 509.0 << 257.0;
+    QTest::newRow("same size") << 800.0 << 800.0 << 0.0;
+    QTest::newRow("screen smaller: negative, not clamped") << 300.0 << 509.0 << -104.5;
+    QTest::newRow("no screen") << 0.0 << 336.0 << -168.0;
+    QTest::newRow("twips of a 1920 pixel screen") << 28800.0 << 7614.0 << 10593.0;
+}
+
+void AyudaTest::centredEdge() {
+    QFETCH(double, screen);
+    QFETCH(double, window);
+    QFETCH(double, edge);
+    QCOMPARE(ui::CentredEdge(screen, window), edge);
+    // Equal margins on both sides.
+    QCOMPARE(screen - (ui::CentredEdge(screen, window) + window), edge);
+}
+
+void AyudaTest::firstShowFillsTheClientArea() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QCOMPARE(Caja(ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
+    QCOMPARE(Caja(ayuda_)->verticalScrollBar()->value(), 0);
+}
+
+void AyudaTest::resizeFillsTheClientArea_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(700, 500);
+    QTest::newRow("narrower than the longest line") << QSize(200, 313);
+    QTest::newRow("lower than the text") << QSize(506, 80);
+    QTest::newRow("tiny") << QSize(40, 30);
+    QTest::newRow("stored size again") << kClientSize;
+}
+
+void AyudaTest::resizeFillsTheClientArea() {
+    QFETCH(QSize, size);
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QPlainTextEdit* caja = Caja(ayuda_);
+    QTextCursor cursor = caja->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(130, QTextCursor::KeepAnchor);
+    caja->setTextCursor(cursor);
+
+    ayuda_->resize(QSize(350, 250));
+    ayuda_->resize(size);
+    QTRY_COMPARE(ayuda_->size(), size);
+    QCOMPARE(caja->geometry(), QRect(QPoint(0, 0), size));
+    // Nothing else changes: not the text, the caret or the selection.
+    QCOMPARE(caja->document()->blockCount(), std::ssize(kLineLengths) + 1);
+    QCOMPARE(caja->textCursor().anchor(), 100);
+    QCOMPARE(caja->textCursor().position(), 130);
+    if (size.width() < kClientSize.width()) {
+        QTRY_VERIFY(caja->horizontalScrollBar()->maximum() > 0);
+    }
+}
+
+void AyudaTest::maximiseMinimiseRestore() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QPlainTextEdit* caja = Caja(ayuda_);
+
+    ayuda_->showMaximized();
+    QTRY_VERIFY(ayuda_->size() != kClientSize);
+    QTRY_COMPARE(caja->geometry(), ayuda_->rect());
+
+    ayuda_->showMinimized();
+    QTRY_VERIFY(ayuda_->isMinimized());
+    QCOMPARE(caja->geometry(), ayuda_->rect());
+
+    ayuda_->showNormal();
+    QTRY_COMPARE(ayuda_->size(), kClientSize);
+    QCOMPARE(caja->geometry(), QRect(QPoint(0, 0), kClientSize));
+}
+
+void AyudaTest::typingChangesNothing_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("letters") << QKeySequence(QStringLiteral("a"));
+    QTest::newRow("Enter") << QKeySequence(Qt::Key_Return);
+    QTest::newRow("Delete") << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("Backspace") << QKeySequence(Qt::Key_Backspace);
+    QTest::newRow("Cut") << QKeySequence(QKeySequence::Cut);
+    QTest::newRow("Paste") << QKeySequence(QKeySequence::Paste);
+    QTest::newRow("Undo") << QKeySequence(QKeySequence::Undo);
+}
+
+void AyudaTest::typingChangesNothing() {
+    QFETCH(QKeySequence, keys);
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QPlainTextEdit* caja = Caja(ayuda_);
+    const QString before = caja->toPlainText();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keySequence(caja, QKeySequence::SelectAll);
+    QTest::keySequence(caja, keys);
+    QTest::keySequence(caja, QKeySequence::MoveToStartOfDocument);
+    QTest::keySequence(caja, keys);
+    QCOMPARE(caja->toPlainText(), before);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("pasted"));
+}
+
+void AyudaTest::copy_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("copied");
+    // Positions in the box's document, where each line break is one character.
+    QTest::newRow("all") << -1 << -1 << QString::fromLatin1(ui::kHelpText);
+    QTest::newRow("across the first line break") << 38 << 47
+                                                  << QStringLiteral("v1.0\r\n----");
+    QTest::newRow("an empty line and its neighbours") << 83 << 89 << QStringLiteral("--\r\n\r\nTh");
+    QTest::newRow("within a line") << 0 << 6 << QStringLiteral("Dividu");
+}
+
+void AyudaTest::copy() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, copied);
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QPlainTextEdit* caja = Caja(ayuda_);
+    QApplication::clipboard()->clear();
+    if (from < 0) {
+        QTest::keySequence(caja, QKeySequence::SelectAll);
+    } else {
+        QTextCursor cursor = caja->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        caja->setTextCursor(cursor);
+    }
+    QTest::keySequence(caja, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+void AyudaTest::focusWhenActive() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QTRY_COMPARE(QApplication::focusWidget(), Caja(ayuda_));
+}
+
+void AyudaTest::closingDestroysIt() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(ayuda_->close());
+    QTRY_VERIFY(ayuda_.isNull());
+}
+
+QTEST_MAIN(AyudaTest)
+#include "ayuda_test.moc"
