@@ -1,4 +1,5 @@
 #include "check/cardcheck.h"
+#include "tests/support/luhn_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -71,23 +72,6 @@ TEST(CheckNumber, PublishedTestCardNumbersAreValid) {
     }
 }
 
-// The textbook form, counted from the right: every second digit, starting
-// with the one before the check digit, is doubled.
-bool LuhnFromTheRight(std::string_view digits) {
-    int sum = 0;
-    bool doubled = false;
-    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-        int d = *it - '0';
-        if (doubled) {
-            d *= 2;
-            if (d > 9) d = d / 10 + d % 10;
-        }
-        sum += d;
-        doubled = !doubled;
-    }
-    return sum % 10 == 0;
-}
-
 TEST(CheckNumber, AgreesWithAnIndependentLuhnOnRandomNumbers) {
     std::mt19937_64 random(20261222);
     std::uniform_int_distribution<int> digit(0, 9);
@@ -95,7 +79,7 @@ TEST(CheckNumber, AgreesWithAnIndependentLuhnOnRandomNumbers) {
     for (int n = 0; n < 200000; ++n) {
         std::string number(16, '0');
         for (char& c : number) c = static_cast<char>('0' + digit(random));
-        const bool expected = LuhnFromTheRight(number);
+        const bool expected = reference::PassesLuhnFromTheRight(number);
         valid += expected;
         ASSERT_EQ(CheckNumber(number, kEnUsSymbols),
                   expected ? CheckResult::Valid : CheckResult::Invalid)
