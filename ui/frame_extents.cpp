@@ -7,6 +7,7 @@
 #if CCV_X11_FRAME_EXTENTS
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -22,10 +23,10 @@ namespace {
 
 #if CCV_X11_FRAME_EXTENTS
 
-// How long the window manager may take to answer; it only runs out when the
+// How long the window manager may take to answer; it only runs out when a
 // window manager claims support and then does not answer.
 constexpr auto kAnswerDeadline = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::milliseconds(1);
+constexpr auto kPollInterval = std::chrono::microseconds(200);
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -40,37 +41,60 @@ xcb_atom_t Atom(xcb_connection_t* connection, std::string_view name) {
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
-// Whether the running window manager lists `atom` in _NET_SUPPORTED.
+// The 32-bit values of a property of the given type, up to `count` of them;
+// none if the property is missing or the window is gone. The error is taken
+// here, so it never reaches Qt's event queue.
+template <typename T>
+class Property {
+public:
+    Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+             std::uint32_t count) {
+        xcb_generic_error_t* error = nullptr;
+        reply_.reset(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, property, type, 0, count), &error));
+        std::free(error);
+        if (reply_ && (reply_->type != type || reply_->format != 32)) reply_.reset();
+    }
+
+    std::span<const T> values() const {
+        if (!reply_) return {};
+        return {static_cast<const T*>(xcb_get_property_value(reply_.get())), reply_->value_len};
+    }
+
+private:
+    Reply<xcb_get_property_reply_t> reply_;
+};
+
+// Whether a window manager runs and lists `atom` in _NET_SUPPORTED. A
+// manager that has gone leaves its properties on the root window; one that
+// runs has a check window that names itself.
 bool Supported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t atom) {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
-        nullptr));
-    if (!reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) return false;
-    const std::span atoms(static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get())),
-                          static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / sizeof(xcb_atom_t));
-    return std::ranges::find(atoms, atom) != atoms.end();
+    const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const Property<xcb_window_t> manager(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (manager.values().size() != 1) return false;
+    const Property<xcb_window_t> itself(connection, manager.values()[0], check, XCB_ATOM_WINDOW, 1);
+    if (!std::ranges::equal(itself.values(), manager.values())) return false;
+
+    const Property<xcb_atom_t> supported(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
+                                         4096);
+    return std::ranges::find(supported.values(), atom) != supported.values().end();
 }
 
 std::optional<QMargins> ReadFrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 || reply->value_len != 4) {
-        return std::nullopt;
-    }
+    const Property<std::uint32_t> property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    const auto value = property.values();
+    if (value.size() != 4) return std::nullopt;
     // left, right, top, bottom
-    const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]), static_cast<int>(value[1]),
                     static_cast<int>(value[3]));
 }
 
 // EWMH: a client may ask the window manager for the frame that it would
 // give an unmapped window; the answer arrives as _NET_FRAME_EXTENTS on the
-// window. Qt reads its X connection's events on a thread of its own, so
-// this waits for the property, not for its PropertyNotify.
+// window. Qt reads the connection's events on a thread of its own, so this
+// polls the property instead of waiting for its PropertyNotify.
 std::optional<QMargins> AskWindowManager(QWidget& window, xcb_connection_t* connection) {
     const auto xwindow = static_cast<xcb_window_t>(window.winId());
-
     const Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xwindow), nullptr));
     if (!geometry) return std::nullopt;
@@ -86,8 +110,7 @@ std::optional<QMargins> AskWindowManager(QWidget& window, xcb_connection_t* conn
     message.format = 32;
     message.window = xwindow;
     message.type = request;
-    xcb_send_event(connection, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
 
@@ -108,9 +131,9 @@ QMargins FrameExtents(QWidget& window) {
 #if CCV_X11_FRAME_EXTENTS
     // The offscreen platform offers the X11 interface too, without a connection.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>(); x11 && x11->connection()) {
-            return AskWindowManager(window, x11->connection()).value_or(QMargins());
-        }
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->connection()) return AskWindowManager(window, x11->connection()).value_or(QMargins());
+        return {};
     }
 #endif
     // Other platforms know the frame of a window as soon as it exists.
