@@ -15,6 +15,9 @@ TEST_PACKAGES=(
     xvfb openbox x11-utils python3 python3-xlib
     clang libclang-rt-14-dev  # the libFuzzer target
     locales                   # localedef and the locale sources, for the locale tests
+    desktop-file-utils appstream  # validate the desktop entry and the AppStream metadata
+    binutils-mingw-w64-x86-64     # windres, for the Windows version record
+    dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
 )
 
 step() { printf '==> %s\n' "$*"; }
