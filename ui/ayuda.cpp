@@ -63,18 +63,7 @@ void Ayuda::load() {
 
     const QMargins frame = ui::FrameExtents(*this);
     const QSize outer = size().grownBy(frame);
-    setOuterTop(ui::CentredEdge(screen()->geometry().height(), outer.height()), frame);
-    setOuterLeft(ui::CentredEdge(screen()->geometry().width(), outer.width()), frame);
-}
-
-void Ayuda::setOuterTop(double top, const QMargins& frame) {
-    QRect client = geometry();
-    client.moveTop(screen()->geometry().top() + qRound(top) + frame.top());
-    setGeometry(client);
-}
-
-void Ayuda::setOuterLeft(double left, const QMargins& frame) {
-    QRect client = geometry();
-    client.moveLeft(screen()->geometry().left() + qRound(left) + frame.left());
-    setGeometry(client);
+    const QRect screen = this->screen()->geometry();
+    ui::SetOuterTop(*this, frame, screen.top() + qRound(ui::CentredEdge(screen.height(), outer.height())));
+    ui::SetOuterLeft(*this, frame, screen.left() + qRound(ui::CentredEdge(screen.width(), outer.width())));
 }

@@ -33,10 +33,5 @@ private:
     // the middle of the screen.
     void load();
 
-    // Qt places a top-level window by its client area; these place its
-    // outer edges, given the frame around it.
-    void setOuterTop(double top, const QMargins& frame);
-    void setOuterLeft(double left, const QMargins& frame);
-
     QPlainTextEdit* caja_ = nullptr;
 };

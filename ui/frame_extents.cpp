@@ -1,6 +1,7 @@
 #include "frame_extents.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QWidget>
 #include <QWindow>
 
@@ -124,7 +125,29 @@ std::optional<QMargins> AskWindowManager(QWidget& window, xcb_connection_t* conn
 
 #endif
 
+// Qt places a top-level window by its client area.
+void PlaceClientArea(QWidget& window, const QRect& client) {
+    window.setGeometry(client);
+    // Qt hands a hidden window's place on to its platform window only when
+    // it shows it. FrameExtents created that platform window early, and
+    // until the show the platform's events about it would carry the old
+    // place back into the widget.
+    if (QWindow* handle = window.windowHandle(); handle && !window.isVisible()) handle->setGeometry(client);
+}
+
 }  // namespace
+
+void SetOuterTop(QWidget& window, const QMargins& frame, int edge) {
+    QRect client = window.geometry();
+    client.moveTop(edge + frame.top());
+    PlaceClientArea(window, client);
+}
+
+void SetOuterLeft(QWidget& window, const QMargins& frame, int edge) {
+    QRect client = window.geometry();
+    client.moveLeft(edge + frame.left());
+    PlaceClientArea(window, client);
+}
 
 QMargins FrameExtents(QWidget& window) {
     window.winId();

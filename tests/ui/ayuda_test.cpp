@@ -169,9 +169,11 @@ void AyudaTest::centredOnLoad() {
     QCOMPARE(ayuda_->size(), kClientSize);
 }
 
-// Showing does not place it again.
+// Showing does not place it again, also when the program has waited for
+// input between the load and the show, as it does at start.
 void AyudaTest::firstShowKeepsTheCentredPlace() {
     const QRect loaded = ayuda_->geometry();
+    QCoreApplication::processEvents();
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
     QCOMPARE(ayuda_->geometry(), loaded);
