@@ -135,7 +135,9 @@ CheckResult ExpectedResult(std::string_view text, bool reads) {
 }
 
 // Valid and Invalid differ only by the sum; the other outcomes by the text's shape.
-int Shape(CheckResult result) { return result == CheckResult::Invalid ? int(CheckResult::Valid) : int(result); }
+int Shape(CheckResult result) {
+    return result == CheckResult::Invalid ? int(CheckResult::Valid) : int(result);
+}
 
 std::string Joined(std::string_view a, std::string_view b, std::string_view c = {}) {
     std::string out;
@@ -180,8 +182,8 @@ bool MapsBackToEnUs(std::string_view text, const NumberSymbols& to) {
 
 // Whether `c` can occur in a text that reads as a number under `symbols`.
 bool InAlphabet(char c, const NumberSymbols& symbols) {
-    return IsAsciiDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == 'e' ||
-           c == 'E' || symbols.decimal.find(c) != std::string_view::npos ||
+    return IsAsciiDigit(c) || c == ' ' || c == '\t' || c == '+' || c == '-' || c == 'e' || c == 'E' ||
+           symbols.decimal.find(c) != std::string_view::npos ||
            symbols.group.find(c) != std::string_view::npos;
 }
 
@@ -252,7 +254,8 @@ void CheckRelations(std::string_view text, const SymbolSet& set, bool reads) {
     for (const char* blank : {" ", "\t"}) {
         Expect(ReadsAsNumber(Joined(blank, text), s) == reads, "a leading blank changes nothing", set.name);
         Expect(ReadsAsNumber(Joined(text, blank), s) == reads, "a trailing blank changes nothing", set.name);
-        Expect(ReadsAsNumber(Joined(blank, text, blank), s) == reads, "blanks around change nothing", set.name);
+        Expect(ReadsAsNumber(Joined(blank, text, blank), s) == reads, "blanks around change nothing",
+               set.name);
     }
     for (const char* sign : {"+", "-"}) {
         if (ReadsAsNumber(Joined(sign, text), s)) {
@@ -263,7 +266,8 @@ void CheckRelations(std::string_view text, const SymbolSet& set, bool reads) {
         }
     }
     const std::string rotated = Replaced(text, RotateDigit);
-    Expect(ReadsAsNumber(rotated, s) == reads, "which digits they are does not matter to the scanner", set.name);
+    Expect(ReadsAsNumber(rotated, s) == reads, "which digits they are does not matter to the scanner",
+           set.name);
     Expect(Shape(CheckNumber(rotated, s)) == Shape(CheckNumber(text, s)),
            "changing digits changes at most Valid to Invalid or back", set.name);
 }
@@ -272,7 +276,8 @@ void CheckAcrossSets(std::string_view text, const bool (&reads)[kSets]) {
     const bool en = reads[kEnUs];
     if (!HasSymbolByte(text)) {
         for (std::size_t i = 0; i < kSets; ++i) {
-            Expect(reads[i] == en, "a text without symbol bytes reads the same under every set", kSymbolSets[i].name);
+            Expect(reads[i] == en, "a text without symbol bytes reads the same under every set",
+                   kSymbolSets[i].name);
         }
     }
     for (const SymbolSet& set : kSymbolSets) {
@@ -282,7 +287,8 @@ void CheckAcrossSets(std::string_view text, const bool (&reads)[kSets]) {
         }
     }
     if (text.find(',') == std::string_view::npos) {
-        Expect(reads[kClassic] == en, "without ',' the classic and en_US sets read alike", kSymbolSets[kClassic].name);
+        Expect(reads[kClassic] == en, "without ',' the classic and en_US sets read alike",
+               kSymbolSets[kClassic].name);
     }
 }
 
@@ -297,7 +303,8 @@ void CheckDigitRun(std::string_view text) {
         expected = PassesLuhnFromTheRight(digits) ? CheckResult::Valid : CheckResult::Invalid;
     }
     for (const SymbolSet& set : kSymbolSets) {
-        Expect(ReadsAsNumber(digits, set.symbols), "a run of ASCII digits always reads as a number", set.name);
+        Expect(ReadsAsNumber(digits, set.symbols), "a run of ASCII digits always reads as a number",
+               set.name);
         Expect(CheckNumber(digits, set.symbols) == expected,
                "digits are WrongLength unless there are 16, then mod-10 decides", set.name);
     }

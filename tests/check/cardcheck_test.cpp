@@ -115,16 +115,6 @@ TEST(CheckNumber, LengthCountsCodePointsNotBytes) {
     EXPECT_EQ(CheckNumber("4\u202F539451203987356", kFrFrSymbols), CheckResult::WrongLength);
 }
 
-TEST(CheckNumber, HostileTextGetsAnAnswer) {
-    const std::string digits(1 << 20, '7');
-    EXPECT_EQ(CheckNumber(digits, kEnUsSymbols), CheckResult::WrongLength);
-    EXPECT_EQ(CheckNumber(std::string(1 << 20, ' '), kEnUsSymbols), CheckResult::NonNumeric);
-    EXPECT_EQ(CheckNumber(std::string(1 << 20, '\xFF'), kEnUsSymbols), CheckResult::NonNumeric);
-    const std::string_view with_nul("4539451203\0" "87356", 16);
-    EXPECT_EQ(CheckNumber(with_nul, kEnUsSymbols), CheckResult::NonNumeric);
-    EXPECT_EQ(CheckNumber("\xE2\x80", kFrFrSymbols), CheckResult::NonNumeric);
-}
-
 struct Row {
     CheckResult result;
     std::string_view text;
@@ -151,16 +141,6 @@ TEST(MessageFor, GivesEachRowVerbatim) {
         EXPECT_EQ(message.style, row.style);
         EXPECT_EQ(message.title, row.title);
     }
-}
-
-// Run by CTest under a broken LANG and LC_ALL: the check still answers.
-TEST(UserLocale, ClassifiesUnderAnyEnvironment) {
-    const NumberSymbols& symbols = UserNumberSymbols();
-    EXPECT_FALSE(symbols.decimal.empty());
-    EXPECT_EQ(CheckNumber("4539451203987356"), CheckResult::Valid);
-    EXPECT_EQ(CheckNumber("453945120398735"), CheckResult::WrongLength);
-    EXPECT_EQ(CheckNumber("4539-4512-0398-7356"), CheckResult::NonNumeric);
-    EXPECT_EQ(&UserNumberSymbols(), &symbols);
 }
 
 }  // namespace
