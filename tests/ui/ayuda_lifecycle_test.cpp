@@ -1,0 +1,152 @@
+// The help window's life beside the main window: loaded hidden at start,
+// one window however often "What's this?" is pressed, loaded anew after a
+// close, and gone with the program.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "ui/ayuda.h"
+#include "ui/validate.h"
+
+namespace {
+
+QList<Ayuda*> HelpWindows() {
+    QList<Ayuda*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) found << ayuda;
+    }
+    return found;
+}
+
+QPlainTextEdit* Caja(const Ayuda* ayuda) { return ayuda->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
+
+}  // namespace
+
+class AyudaLifecycleTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void loadedHiddenAtStart();
+    void threePressesGiveOneWindow();
+    void pressingAgainLeavesPlaceAndSize();
+    void pressingAgainRestoresAMinimisedWindow();
+    void closeThenPressLoadsItAnew();
+    void endOfProgramDestroysIt_data();
+    void endOfProgramDestroysIt();
+
+private:
+    void pressQuesesto() {
+        QTest::mouseClick(validate_->findChild<QPushButton*>(QStringLiteral("quesesto")), Qt::LeftButton);
+    }
+    // The one help window, shown and active, after a press.
+    Ayuda* pressAndWait() {
+        pressQuesesto();
+        const QList<Ayuda*> windows = HelpWindows();
+        if (windows.size() != 1 || !QTest::qWaitForWindowActive(windows.first())) return nullptr;
+        return windows.first();
+    }
+
+    Validate* validate_ = nullptr;
+};
+
+void AyudaLifecycleTest::init() {
+    validate_ = new Validate;
+    validate_->load();
+    validate_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(validate_));
+}
+
+void AyudaLifecycleTest::cleanup() {
+    delete validate_;
+    validate_ = nullptr;
+    QTRY_VERIFY(HelpWindows().isEmpty());
+}
+
+void AyudaLifecycleTest::loadedHiddenAtStart() {
+    const QList<Ayuda*> windows = HelpWindows();
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(!windows.first()->isVisible());
+    QVERIFY(!windows.first()->parentWidget());
+}
+
+void AyudaLifecycleTest::threePressesGiveOneWindow() {
+    const QPointer<Ayuda> loaded = HelpWindows().value(0);
+    for (int press = 1; press <= 3; ++press) {
+        QVERIFY2(pressAndWait() == loaded, qPrintable(QStringLiteral("press %1").arg(press)));
+    }
+    QCOMPARE(HelpWindows().size(), 1);
+    // Not modal: the main window takes input meanwhile.
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(validate_->isEnabled());
+}
+
+void AyudaLifecycleTest::pressingAgainLeavesPlaceAndSize() {
+    Ayuda* ayuda = pressAndWait();
+    QVERIFY(ayuda);
+    const QRect moved(40, 30, 300, 200);
+    ayuda->setGeometry(moved);
+    QTRY_COMPARE(ayuda->geometry(), moved);
+    validate_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(validate_));
+
+    QCOMPARE(pressAndWait(), ayuda);
+    QCOMPARE(ayuda->geometry(), moved);
+    QCOMPARE(Caja(ayuda)->geometry(), QRect(QPoint(0, 0), moved.size()));
+}
+
+void AyudaLifecycleTest::pressingAgainRestoresAMinimisedWindow() {
+    Ayuda* ayuda = pressAndWait();
+    QVERIFY(ayuda);
+    ayuda->showMinimized();
+    QTRY_VERIFY(ayuda->isMinimized());
+
+    QCOMPARE(pressAndWait(), ayuda);
+    QTRY_VERIFY(!ayuda->isMinimized());
+    QVERIFY(ayuda->isVisible());
+}
+
+void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
+    QPointer<Ayuda> first = pressAndWait();
+    QVERIFY(first);
+    const QRect centred = first->geometry();
+    first->setGeometry(40, 30, 300, 200);
+    Caja(first)->verticalScrollBar()->setValue(Caja(first)->verticalScrollBar()->maximum());
+    QTRY_VERIFY(Caja(first)->verticalScrollBar()->value() > 0);
+
+    QVERIFY(first->close());
+    QTRY_VERIFY(first.isNull());
+    QVERIFY(validate_->isVisible());
+    QVERIFY(HelpWindows().isEmpty());
+
+    Ayuda* again = pressAndWait();
+    QVERIFY(again);
+    QCOMPARE(again->geometry(), centred);
+    QCOMPARE(Caja(again)->verticalScrollBar()->value(), 0);
+    QCOMPARE(Caja(again)->horizontalScrollBar()->value(), 0);
+}
+
+void AyudaLifecycleTest::endOfProgramDestroysIt_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("shown") << true;
+}
+
+void AyudaLifecycleTest::endOfProgramDestroysIt() {
+    QFETCH(bool, shown);
+    if (shown) QVERIFY(pressAndWait());
+    const QPointer<Ayuda> ayuda = HelpWindows().value(0);
+    QVERIFY(ayuda);
+
+    delete validate_;
+    validate_ = nullptr;
+    QVERIFY(ayuda.isNull());
+}
+
+QTEST_MAIN(AyudaLifecycleTest)
+#include "ayuda_lifecycle_test.moc"
