@@ -155,8 +155,10 @@ QMargins FrameExtents(QWidget& window) {
     // The offscreen platform offers the X11 interface too, without a connection.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 && x11->connection()) return AskWindowManager(window, x11->connection()).value_or(QMargins());
-        return {};
+        if (!x11 || !x11->connection()) return {};
+        const QMargins device = AskWindowManager(window, x11->connection()).value_or(QMargins());
+        // The window manager counts device pixels; Qt lays out in logical ones.
+        return (QMarginsF(device) / window.windowHandle()->devicePixelRatio()).toMargins();
     }
 #endif
     // Other platforms know the frame of a window as soon as it exists.
