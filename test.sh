@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite, the tests on a
-# real X display included. BUILD_DIR (default: build) names the build tree.
+# real X display included. BUILD_DIR (default: build) names the build tree;
+# the fuzzer and the sanitizer build have trees of their own beside it,
+# FUZZ_BUILD_DIR and ASAN_BUILD_DIR (default: BUILD_DIR-fuzz, BUILD_DIR-asan).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -9,6 +11,10 @@ build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_locales "${TEST_LOCALES[@]}"
+
+scripts/fuzz.sh "${FUZZ_BUILD_DIR:-$build_dir-fuzz}"
+scripts/sanitize.sh "${ASAN_BUILD_DIR:-$build_dir-asan}"
 
 step "Configuring $build_dir/ (Release, warnings as errors)"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_WERROR=ON -DBUILD_TESTING=ON >/dev/null

@@ -1,5 +1,5 @@
-# Shared by run.sh and test.sh: the packages the project needs, and how to
-# install the missing ones. Sourced, not run.
+# Shared by run.sh and test.sh: the packages and locales the project needs,
+# and how to install the missing ones. Sourced, not run.
 
 # To build and run the program.
 BUILD_PACKAGES=(
@@ -20,6 +20,10 @@ TEST_PACKAGES=(
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
 )
 
+# Compiled into the system's locales for the tests of the check under the
+# user's locale: unusual symbols, several of them more than one byte.
+TEST_LOCALES=(fr_FR de_DE de_CH ps_AF bg_BG)
+
 step() { printf '==> %s\n' "$*"; }
 
 die() {
@@ -38,13 +42,34 @@ ensure_packages() {
         step "All ${#} required packages are installed"
         return
     fi
-    local sudo=()
-    if ((EUID != 0)); then
-        command -v sudo >/dev/null || die "not root and no sudo: install these as root: ${missing[*]}"
-        sudo=(sudo)
-    fi
     step "Installing missing packages: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq || die "apt-get update failed; check the network and the apt sources"
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    as_root apt-get update -qq || die "apt-get update failed; check the network and the apt sources"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
         || die "apt-get install failed for: ${missing[*]}"
+}
+
+# Runs a command as root, through sudo when not root already.
+as_root() {
+    if ((EUID == 0)); then
+        "$@"
+    else
+        command -v sudo >/dev/null || die "not root and no sudo: run as root: $*"
+        sudo "$@"
+    fi
+}
+
+# Compiles those of the named locales (UTF-8) that are not installed yet from
+# the sources of the package locales into the system's locale archive.
+ensure_locales() {
+    local installed missing=() name
+    installed=$(locale -a)
+    for name in "$@"; do
+        grep -qx "$name.utf8" <<<"$installed" || missing+=("$name")
+    done
+    ((${#missing[@]} == 0)) && return
+    step "Generating locales: ${missing[*]/%/.UTF-8}"
+    for name in "${missing[@]}"; do
+        as_root localedef -i "$name" -f UTF-8 "$name.UTF-8" \
+            || die "localedef failed for $name.UTF-8: is the package locales installed?"
+    done
 }
