@@ -40,9 +40,19 @@ HELP_SIZE = (px(7584), px(4692))  # 506 x 313 pixels
 
 class HelpWindowTest(ProgramTestCase):
 
+    def to_front(self, program, main):
+        """Brings the main window to the front, as a user would before using
+        it, so that the help window cannot hide its controls."""
+        self.desktop.activate(main)
+        program.wait_focus(main, "the main window to come to the front")
+
+    def press_main(self, program, main, control):
+        self.to_front(program, main)
+        self.press(main, control)
+
     def open_help(self, program, main):
         """Presses "What's this?"; returns the help window once it has the focus."""
-        self.press(main, "quesesto")
+        self.press_main(program, main, "quesesto")
         help_window = program.wait_window(HELP_TITLE)
         program.wait_focus(help_window, "the help window to take the keyboard focus")
         return help_window
@@ -50,6 +60,7 @@ class HelpWindowTest(ProgramTestCase):
     def settle(self, program, main):
         """Returns once every earlier input has been handled: a verdict box
         can only come up after the program has dealt with what came before."""
+        self.to_front(program, main)
         box = self.validate(program, main, "a verdict box, to know the earlier input is handled")
         self.dismiss(program, box)
 
@@ -82,7 +93,7 @@ class HelpWindowTest(ProgramTestCase):
     def test_three_presses_give_one_window(self):
         program, main = self.start()
         for _ in range(3):
-            self.press(main, "quesesto")
+            self.press_main(program, main, "quesesto")
         program.wait_window(HELP_TITLE)
         self.settle(program, main)
         self.assertEqual(len(program.windows_titled(HELP_TITLE)), 1)
@@ -92,7 +103,7 @@ class HelpWindowTest(ProgramTestCase):
         help_window = self.open_help(program, main)
         moved = Rect(620, 40, 400, 250)
         self.move_by_user(help_window, moved)
-        self.press(main, "quesesto")
+        self.press_main(program, main, "quesesto")
         program.wait_focus(help_window, "the help window to come to the front again")
         self.settle(program, main)
         self.assertEqual(self.desktop.outer_rect(help_window), moved)
@@ -118,7 +129,7 @@ class HelpWindowTest(ProgramTestCase):
                 program, main = self.start()
                 self.open_help(program, main)
                 if how == "Exit":
-                    self.press(main, "salir")
+                    self.press_main(program, main, "salir")
                 else:
                     self.desktop.wm_close(main)
                 self.assertEqual(program.wait_exit(), 0)

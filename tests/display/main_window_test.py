@@ -84,7 +84,7 @@ class MainWindowTest(ProgramTestCase):
                     self.desktop.key("Tab")
                 self.desktop.key("space")
                 if control == "validar":
-                    box = self.wait_box(program, main, "the box of Validate pressed by space")
+                    box = self.wait_box(program, [main], "the box of Validate pressed by space")
                     self.assertEqual(self.desktop.title(box), ERROR)
                 elif control == "salir":
                     self.assertEqual(program.wait_exit(), 0)

@@ -93,6 +93,7 @@ class Desktop:
         if not self.d.has_extension("XTEST"):
             raise RuntimeError(f"the X server on {name} lacks the XTEST extension")
         self.root = self.d.screen().root
+        self._probe = None
         wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"),
                    f"a window manager on {name}")
 
@@ -215,11 +216,26 @@ class Desktop:
         self.d.sync()
 
     def click(self, x, y):
-        """A left click at a point of the screen."""
+        """A left click at a point of the screen; returns once the window
+        manager has let it through to the window."""
         self._fake(X.MotionNotify, x=x, y=y)
         self._fake(X.ButtonPress, 1)
         self._fake(X.ButtonRelease, 1)
         self.d.sync()
+        self.wm_round_trip()
+
+    def wm_round_trip(self):
+        """Returns once the window manager has handled everything sent before.
+        openbox holds each click (it grabs the button to focus and raise the
+        window) and replays it later, while keys pass at once: without this,
+        keys typed after a click can reach the program before the click."""
+        if self._probe is None:
+            self._probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        extents = self.atom("_NET_FRAME_EXTENTS")
+        self._probe.delete_property(extents)
+        # The answer: openbox sets the frame that it would give the window.
+        self._send_to_root(self._probe, "_NET_REQUEST_FRAME_EXTENTS", [])
+        wait_until(lambda: self.frame_extents(self._probe) is not None, "the window manager to answer")
 
     def click_twips(self, window, x_twips, y_twips):
         """A left click at a point of the window's client area given in twips."""
@@ -233,6 +249,11 @@ class Desktop:
         note = event.ClientMessage(window=window, client_type=self.atom(message), data=(32, data))
         self.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.d.sync()
+
+    def activate(self, window):
+        """Brings a window to the front and gives it the focus, as a user does
+        from a task bar."""
+        self._send_to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
 
     def wm_close(self, window):
         """The window manager's close, as its close box does it."""
@@ -396,16 +417,18 @@ class ProgramTestCase(unittest.TestCase):
         left, top, width, height = MAIN_CONTROLS[control]
         self.desktop.click_twips(main, FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2)
 
-    def wait_box(self, program, main, what):
-        """The message box that comes up over main, once it has the focus."""
-        box = program.wait_new_window([main], what)
+    def wait_box(self, program, known, what):
+        """The message box that comes up beside the known windows, once it has
+        the focus."""
+        box = program.wait_new_window(known, what)
         program.wait_focus(box, f"{what} to take the keyboard focus")
         return box
 
     def validate(self, program, main, what):
         """Clicks "Validate"; returns the verdict box once it has the focus."""
+        known = program.windows()
         self.press(main, "validar")
-        return self.wait_box(program, main, what)
+        return self.wait_box(program, known, what)
 
     def dismiss(self, program, box):
         self.desktop.key("Return")

@@ -50,6 +50,12 @@ xsession_start() {
     number=$(head -n 1 "$xsession_dir/display")
     [[ $number =~ ^[0-9]+$ ]] || die "Xvfb wrote no display number but: $number"
     export DISPLAY=":$number"
+    # A desktop session gives its programs a private runtime directory; Qt
+    # warns on every start without one.
+    if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+        mkdir -m 700 "$xsession_dir/runtime"
+        export XDG_RUNTIME_DIR="$xsession_dir/runtime"
+    fi
 
     openbox --sm-disable >"$xsession_dir/openbox.log" 2>&1 &
     xsession_openbox_pid=$!
