@@ -92,9 +92,11 @@ class HelpWindowTest(ProgramTestCase):
 
     def test_three_presses_give_one_window(self):
         program, main = self.start()
-        for _ in range(3):
+        for press in range(1, 4):
             self.press_main(program, main, "quesesto")
-        program.wait_window(HELP_TITLE)
+            # Each press ends with a help window in front, the first one or another.
+            wait_until(lambda: any(self.desktop.has_focus(w) for w in program.windows_titled(HELP_TITLE)),
+                       f"a help window to take the focus after press {press}")
         self.settle(program, main)
         self.assertEqual(len(program.windows_titled(HELP_TITLE)), 1)
 
