@@ -50,15 +50,24 @@ QFont ResolveFont(const FontSpec& spec) {
     // fontconfig would answer a missing family with its default sans-serif,
     // which is neither fixed-pitch nor narrow enough; choose explicitly.
     QString family = ToQString(spec.family);
-    if (const Fallback* fallback = FallbackFor(spec.family); fallback && !QFontDatabase::hasFamily(family)) {
-        for (const std::string_view substitute : fallback->substitutes) {
-            if (!substitute.empty() && QFontDatabase::hasFamily(ToQString(substitute))) {
-                family = ToQString(substitute);
-                break;
+    if (const Fallback* fallback = FallbackFor(spec.family)) {
+        // The names are plain family names: the list of installed families
+        // answers without the alias resolution of QFontDatabase::hasFamily,
+        // which costs fontconfig a substitution pass per name.
+        const QStringList installed = QFontDatabase::families();
+        const auto isInstalled = [&installed](const QString& name) {
+            return installed.contains(name, Qt::CaseInsensitive);
+        };
+        if (!isInstalled(family)) {
+            for (const std::string_view substitute : fallback->substitutes) {
+                if (!substitute.empty() && isInstalled(ToQString(substitute))) {
+                    family = ToQString(substitute);
+                    break;
+                }
             }
+            font.setStyleHint(fallback->hint);
+            font.setFixedPitch(fallback->hint == QFont::Monospace);
         }
-        font.setStyleHint(fallback->hint);
-        font.setFixedPitch(fallback->hint == QFont::Monospace);
     }
     font.setFamilies({family});
     return font;

@@ -6,7 +6,7 @@
 
 namespace ui {
 
-ReadOnlyTextBox::ReadOnlyTextBox(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
+ReadOnlyTextBox::ReadOnlyTextBox(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     // Read-only alone lets the mouse select; the keyboard moves the caret
     // and selects too, as in any text box.
@@ -14,6 +14,11 @@ ReadOnlyTextBox::ReadOnlyTextBox(const QString& text, QWidget* parent) : QPlainT
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Filled last and through the document: a change of wrap mode lays out
+    // every line again, and QPlainTextEdit's own setPlainText lays out the
+    // first one to bring the caret into view, shaping text in a font the
+    // box does not keep while it is still hidden.
+    document()->setPlainText(text);
 }
 
 QMimeData* ReadOnlyTextBox::createMimeDataFromSelection() const {
