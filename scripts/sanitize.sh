@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite with AddressSanitizer, UndefinedBehaviorSanitizer and
 # LeakSanitizer in its own tree (first argument) and runs all of it but the
-# tests on a real X display. Any report fails the run: UBSan halts on its
+# tests on a real X display and the checks of the package files, which run no
+# code of the program's own. Any report fails the run: UBSan halts on its
 # first finding, and LSan ignores only the leaks named in tests/lsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ jobs=$(nproc)
 # Debug: the sanitizers need no optimiser, and the tree builds faster without it.
 step "Configuring $tree/ (Debug, AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer)"
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCCV_SANITIZE=ON -DCCV_WERROR=ON \
-    -DBUILD_TESTING=ON >/dev/null
+    -DCCV_PACKAGING=OFF -DBUILD_TESTING=ON >/dev/null
 
 step "Building the suite with the sanitizers"
 cmake --build "$tree" -j "$jobs"

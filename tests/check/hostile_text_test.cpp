@@ -10,7 +10,6 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cardcheck {
 namespace {
@@ -106,52 +105,59 @@ std::string Junk(std::size_t bytes) {
     return junk;
 }
 
+// Each text is made only by the test that uses it, not by every process
+// that CTest starts for one test of this program.
 struct HugeText {
     const char* label;
-    std::string text;
+    std::string (*make)();
     NamedSymbols set;
     CheckResult result;
 };
 
 void PrintTo(const HugeText& row, std::ostream* os) { *os << row.label << " under " << row.set.name; }
 
-std::vector<HugeText> HugeTexts() {
-    const NamedSymbols& en = kPinnedSets[0];
-    const NamedSymbols& fr = kPinnedSets[2];
-    const std::string blanks(kMegabyte / 2, ' ');
-    return {
-        {"digits", std::string(kMegabyte, '7'), en, CheckResult::WrongLength},
-        {"digits_then_a_letter", Concatenated({std::string(kMegabyte, '7'), "x"}), en,
-         CheckResult::NonNumeric},
-        {"exponent_of_a_megabyte", Concatenated({"1e", std::string(kMegabyte, '7')}), en,
-         CheckResult::WrongLength},
-        {"blanks", std::string(kMegabyte, ' '), en, CheckResult::NonNumeric},
-        {"tabs", std::string(kMegabyte, '\t'), fr, CheckResult::NonNumeric},
-        {"blanks_around_a_card_number", Concatenated({blanks, "4539451203987356", blanks}), en,
-         CheckResult::WrongLength},
-        {"en_us_groups", Concatenated({"1", Repeated(",234", kMegabyte)}), en, CheckResult::WrongLength},
-        {"fr_fr_groups", Concatenated({"1", Repeated("\u202F234", kMegabyte)}), fr,
-         CheckResult::WrongLength},
-        {"fr_fr_groups_cut_short", Concatenated({"1", Repeated("\u202F234", kMegabyte), "\xE2\x80"}), fr,
-         CheckResult::NonNumeric},
-        {"signs", std::string(kMegabyte, '-'), en, CheckResult::NonNumeric},
-        {"junk", Junk(kMegabyte), en, CheckResult::NonNumeric},
-        {"junk", Junk(kMegabyte), fr, CheckResult::NonNumeric},
-        {"byte_ff", std::string(kMegabyte, '\xFF'), en, CheckResult::NonNumeric},
-        {"continuation_bytes", std::string(kMegabyte, '\x80'), fr, CheckResult::NonNumeric},
-        {"nul_bytes", std::string(kMegabyte, '\0'), en, CheckResult::NonNumeric},
-    };
-}
+constexpr NamedSymbols kEnUs = kPinnedSets[0];
+constexpr NamedSymbols kFrFr = kPinnedSets[2];
+
+constexpr HugeText kHugeTexts[] = {
+    {"digits", [] { return std::string(kMegabyte, '7'); }, kEnUs, CheckResult::WrongLength},
+    {"digits_then_a_letter", [] { return Concatenated({std::string(kMegabyte, '7'), "x"}); }, kEnUs,
+     CheckResult::NonNumeric},
+    {"exponent_of_a_megabyte", [] { return Concatenated({"1e", std::string(kMegabyte, '7')}); }, kEnUs,
+     CheckResult::WrongLength},
+    {"blanks", [] { return std::string(kMegabyte, ' '); }, kEnUs, CheckResult::NonNumeric},
+    {"tabs", [] { return std::string(kMegabyte, '\t'); }, kFrFr, CheckResult::NonNumeric},
+    {"blanks_around_a_card_number",
+     [] {
+         const std::string blanks(kMegabyte / 2, ' ');
+         return Concatenated({blanks, "4539451203987356", blanks});
+     },
+     kEnUs, CheckResult::WrongLength},
+    {"en_us_groups", [] { return Concatenated({"1", Repeated(",234", kMegabyte)}); }, kEnUs,
+     CheckResult::WrongLength},
+    {"fr_fr_groups", [] { return Concatenated({"1", Repeated("\u202F234", kMegabyte)}); }, kFrFr,
+     CheckResult::WrongLength},
+    {"fr_fr_groups_cut_short",
+     [] { return Concatenated({"1", Repeated("\u202F234", kMegabyte), "\xE2\x80"}); }, kFrFr,
+     CheckResult::NonNumeric},
+    {"signs", [] { return std::string(kMegabyte, '-'); }, kEnUs, CheckResult::NonNumeric},
+    {"junk", [] { return Junk(kMegabyte); }, kEnUs, CheckResult::NonNumeric},
+    {"junk", [] { return Junk(kMegabyte); }, kFrFr, CheckResult::NonNumeric},
+    {"byte_ff", [] { return std::string(kMegabyte, '\xFF'); }, kEnUs, CheckResult::NonNumeric},
+    {"continuation_bytes", [] { return std::string(kMegabyte, '\x80'); }, kFrFr, CheckResult::NonNumeric},
+    {"nul_bytes", [] { return std::string(kMegabyte, '\0'); }, kEnUs, CheckResult::NonNumeric},
+};
 
 class MegabyteText : public testing::TestWithParam<HugeText> {};
 
 TEST_P(MegabyteText, GetsOneClearOutcome) {
     const HugeText& row = GetParam();
-    EXPECT_EQ(CheckNumber(row.text, row.set.symbols), row.result);
-    EXPECT_EQ(ReadsAsNumber(row.text, row.set.symbols), row.result != CheckResult::NonNumeric);
+    const std::string text = row.make();
+    EXPECT_EQ(CheckNumber(text, row.set.symbols), row.result);
+    EXPECT_EQ(ReadsAsNumber(text, row.set.symbols), row.result != CheckResult::NonNumeric);
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, MegabyteText, testing::ValuesIn(HugeTexts()),
+INSTANTIATE_TEST_SUITE_P(Hostile, MegabyteText, testing::ValuesIn(kHugeTexts),
                          [](const testing::TestParamInfo<HugeText>& info) {
                              return std::string(info.param.label) + "_" + info.param.set.name;
                          });
