@@ -64,14 +64,30 @@ class HelpWindowTest(ProgramTestCase):
         box = self.validate(program, main, "a verdict box, to know the earlier input is handled")
         self.dismiss(program, box)
 
-    def assert_centred(self, help_window, when):
-        outer = self.desktop.outer_rect(help_window)
+    def off_centre(self, window):
+        """Why the window's outer rectangle is not centred on the screen; None
+        when its centre lies within a pixel of the screen's."""
+        if self.desktop.frame_extents(window) is None:
+            return "openbox has put no frame extents on the window"
+        outer = self.desktop.outer_rect(window)
         width, height = self.desktop.screen_size()
-        # The outer rectangle's centre lies within a pixel of the screen's.
-        self.assertLessEqual(abs(outer.x - (width - outer.x - outer.width)), 2,
-                             f"{when}: outer {outer} is not centred across a {width} px screen")
-        self.assertLessEqual(abs(outer.y - (height - outer.y - outer.height)), 2,
-                             f"{when}: outer {outer} is not centred down a {height} px screen")
+        if abs(outer.x - (width - outer.x - outer.width)) > 2:
+            return f"outer {outer} is not centred across a {width} px screen"
+        if abs(outer.y - (height - outer.y - outer.height)) > 2:
+            return f"outer {outer} is not centred down a {height} px screen"
+        return None
+
+    def assert_centred(self, help_window, when):
+        problem = self.off_centre(help_window)
+        self.assertIsNone(problem, f"{when}: {problem}")
+
+    def loaded_help_window(self, program):
+        """The help window that the program has loaded and not shown: a
+        top-level window that openbox does not manage yet."""
+        for window in self.desktop.root.query_tree().children:
+            if self.desktop.pid(window) == program.process.pid and self.desktop.title(window) == HELP_TITLE:
+                return window
+        return None
 
     def assert_stored_size(self, help_window, when):
         client = self.desktop.client_rect(help_window)
@@ -89,6 +105,29 @@ class HelpWindowTest(ProgramTestCase):
         help_window = self.open_help(program, main)
         self.assert_stored_size(help_window, "after closing and reopening")
         self.assert_centred(help_window, "after closing and reopening")
+
+    def test_its_own_icon(self):
+        program, main = self.start()
+        help_window = self.open_help(program, main)
+        icons = self.desktop.icons(help_window)
+        self.assertIn((32, 32), icons, "no 32 x 32 image in _NET_WM_ICON")
+        self.assertIn((16, 16), icons, "no 16 x 16 image in _NET_WM_ICON")
+        self.assertNotEqual(icons[(32, 32)], self.desktop.icons(main).get((32, 32)),
+                            "the help window shows the main window's icon")
+
+    def test_centred_at_start_while_still_hidden(self):
+        # openbox tells the frame of a window that it has not mapped only
+        # when asked, and a moment later; the help window is placed by that
+        # frame before it is ever shown.
+        program, _main = self.start()
+        help_window = wait_until(lambda: self.loaded_help_window(program), "the help window loaded at start")
+        try:
+            wait_until(lambda: self.off_centre(help_window) is None, "the hidden help window to stand centred")
+        except AssertionError:
+            self.assert_centred(help_window, "loaded at start, never shown")
+            raise
+        self.assertFalse(self.desktop.is_viewable(help_window), "the help window shows before it is asked for")
+        self.assert_stored_size(help_window, "loaded at start")
 
     def test_three_presses_give_one_window(self):
         program, main = self.start()

@@ -15,7 +15,7 @@ class MainWindowTest(ProgramTestCase):
     def test_title_icon_and_place(self):
         program, main = self.start()
         self.assertEqual(self.desktop.title(main), TITLE)
-        self.assertIn((32, 32), self.desktop.icon_sizes(main), "no 32 x 32 image in _NET_WM_ICON")
+        self.assertIn((32, 32), self.desktop.icons(main), "no 32 x 32 image in _NET_WM_ICON")
         # (99, 164) and 475 x 203 pixels: the client area, not the frame.
         self.assertEqual(self.desktop.client_rect(main), Rect(px(1488), px(2460), px(7128), px(3048)),
                          "client area not at (1488, 2460) twips with 7128 x 3048 twips")
@@ -106,10 +106,11 @@ class MainWindowTest(ProgramTestCase):
                 program, main = self.start()
                 for key in keys:
                     self.desktop.key(key)
-                # Had a key pressed "Validate" (an "Error" box on the empty
-                # entry) or closed the window, this verdict could not come.
+                # Had a key pressed "Validate", the first box would be the
+                # "Error" of the empty entry; had it closed the window, none.
                 self.desktop.type_text(VALID)
-                box = self.validate(program, main, "the verdict after the keys")
+                self.press(main, "validar")
+                box = self.wait_box(program, [main], "the verdict after the keys")
                 self.assertEqual(self.desktop.title(box), BUY)
                 self.assertEqual(program.windows(), [main, box])
                 self.dismiss(program, box)

@@ -152,15 +152,15 @@ class Desktop:
         left, right, top, bottom = self.frame_extents(window)
         return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
 
-    def icon_sizes(self, window):
-        """The (width, height) of every image in the window's _NET_WM_ICON."""
+    def icons(self, window):
+        """The images of the window's _NET_WM_ICON: (width, height) -> ARGB pixels."""
         value = self._property(window, "_NET_WM_ICON", self.atom("CARDINAL"))
-        sizes, i = [], 0
+        images, i = {}, 0
         while value is not None and i + 2 <= len(value):
             width, height = int(value[i]), int(value[i + 1])
-            sizes.append((width, height))
+            images[(width, height)] = tuple(value[i + 2:i + 2 + width * height])
             i += 2 + width * height
-        return sizes
+        return images
 
     def wm_state(self, window):
         value = self._property(window, "_NET_WM_STATE")
