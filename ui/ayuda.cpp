@@ -47,6 +47,12 @@ Ayuda* Ayuda::Load() {
 }
 
 void Ayuda::ShowInFront() {
+    if (frame_) {
+        // It stands centred by the window manager's frame when first shown.
+        frame_->wait();
+        delete frame_;
+        frame_ = nullptr;
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -61,9 +67,14 @@ void Ayuda::resizeEvent(QResizeEvent* event) {
 void Ayuda::load() {
     caja_->move(0, 0);
 
-    const QMargins frame = ui::FrameExtents(*this);
+    loadScreen_ = screen()->geometry();
+    frame_ = new ui::FrameExtents(*this);
+    connect(frame_, &ui::FrameExtents::known, this, &Ayuda::centre);
+    centre(frame_->margins());
+}
+
+void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
-    const QRect screen = this->screen()->geometry();
-    ui::SetOuterTop(*this, frame, screen.top() + qRound(ui::CentredEdge(screen.height(), outer.height())));
-    ui::SetOuterLeft(*this, frame, screen.left() + qRound(ui::CentredEdge(screen.width(), outer.width())));
+    ui::SetOuterTop(*this, frame, loadScreen_.top() + qRound(ui::CentredEdge(loadScreen_.height(), outer.height())));
+    ui::SetOuterLeft(*this, frame, loadScreen_.left() + qRound(ui::CentredEdge(loadScreen_.width(), outer.width())));
 }

@@ -2,10 +2,16 @@
 // by hand on an example number.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
+class QMargins;
 class QPlainTextEdit;
 class QResizeEvent;
+
+namespace ui {
+class FrameExtents;
+}
 
 // A top-level window of its own, not owned by the main window. Closing it
 // deletes it; the next Load creates it anew.
@@ -32,6 +38,13 @@ private:
     // The load handler: the text box to the top-left corner, the window to
     // the middle of the screen.
     void load();
+    // The outer rectangle of the window, by `frame`, to the middle of the
+    // screen that the load handler read.
+    void centre(const QMargins& frame);
 
     QPlainTextEdit* caja_ = nullptr;
+    QRect loadScreen_;
+    // Until the first show: the window manager's answer, if it comes later
+    // than the load, centres the window again by the frame it gives.
+    ui::FrameExtents* frame_ = nullptr;
 };
