@@ -23,14 +23,13 @@ TITLE = "Dividu's Credit Card Number Validator"
 HELP_TITLE = "What's this?"
 VALID = "4539451203987356"
 
-# The main window's buttons and number box in twips, relative to its client
-# area: the frame's children lie at the frame's corner plus their own place.
+# The main window's buttons in twips, relative to its client area: the
+# frame's children lie at the frame's corner plus their own place.
 FRAME_CORNER = (120, 840)
 MAIN_CONTROLS = {
     "quesesto": (120, 1560, 1812, 372),
     "salir": (5400, 1560, 1332, 372),
     "validar": (5400, 960, 1212, 372),
-    "cajadetexto": (1560, 960, 3612, 360),
 }
 
 # Waits long enough for a loaded two-core machine; a pass never waits this long.
@@ -350,7 +349,7 @@ class Program:
         return [w for w in self.windows() if self.desktop.title(w) == title]
 
     def wait_window(self, title, timeout=DEADLINE):
-        """The one mapped top-level window of ours with this title, once it is there."""
+        """A mapped top-level window of ours with this title, once there is one."""
         what = f"a window titled {title!r}"
 
         def probe():
