@@ -1,0 +1,98 @@
+// Drives the main window's real handlers many times over, as a user would:
+// for the headless stress test and the memory benchmark.
+#pragma once
+
+#include <map>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWindow>
+
+#include "ui/ayuda.h"
+#include "ui/validate.h"
+
+namespace stress {
+
+// The offscreen platform warns of each request it cannot carry out, such as
+// raising a window or passing on size hints: thousands of rounds would bury
+// any other message under those. This drops them and passes the rest on.
+inline void DropOffscreenNotices() {
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message.startsWith(QLatin1String("This plugin does not support "))) return;
+        previous(type, context, message);
+    });
+}
+
+inline QPushButton* Button(Validate& window, const char* name) {
+    return window.findChild<QPushButton*>(QLatin1String(name));
+}
+
+// Both drivers let the event loop run between two clicks, as it does
+// between a user's: without it, the platform's events for every window
+// shown would pile up and pass for a leak.
+
+// Presses "Validate" `presses` times, with the entries in turn in the number
+// box. A timer started before each press finds that press's verdict box, the
+// active modal widget, and clicks its OK button; a press that shows no box
+// leaves the timer unfired and is not counted. Returns how many boxes of
+// each text were dismissed.
+inline std::map<QString, int> PressValidate(Validate& window, int presses, const QStringList& entries) {
+    QPushButton* validar = Button(window, "validar");
+    auto* cajadetexto = window.findChild<QLineEdit*>(QStringLiteral("cajadetexto"));
+    std::map<QString, int> dismissed;
+    QTimer dismiss;
+    dismiss.setSingleShot(true);
+    dismiss.setInterval(0);
+    QObject::connect(&dismiss, &QTimer::timeout, [&dismissed] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) return;
+        ++dismissed[box->text()];
+        box->button(QMessageBox::Ok)->click();
+    });
+    for (int i = 0; i < presses; ++i) {
+        cajadetexto->setText(entries[i % entries.size()]);
+        dismiss.start();
+        validar->click();
+        dismiss.stop();
+        QCoreApplication::processEvents();
+    }
+    return dismissed;
+}
+
+inline Ayuda* ShownHelpWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* ayuda = qobject_cast<Ayuda*>(widget);
+        if (ayuda != nullptr && ayuda->isVisible()) return ayuda;
+    }
+    return nullptr;
+}
+
+// Opens the help window with "What's this?" and closes it through its
+// platform window, the road of the close box, `rounds` times. Returns how
+// many rounds showed a help window that was deleted once closed.
+inline int OpenAndCloseHelp(Validate& window, int rounds) {
+    QPushButton* quesesto = Button(window, "quesesto");
+    int closed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        quesesto->click();
+        QCoreApplication::processEvents();
+        const QPointer<Ayuda> ayuda = ShownHelpWindow();
+        if (ayuda.isNull()) continue;
+        ayuda->windowHandle()->close();
+        QCoreApplication::processEvents();
+        // Closing deletes it later: now, as the event loop would.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closed += ayuda.isNull();
+    }
+    return closed;
+}
+
+}  // namespace stress

@@ -1,0 +1,83 @@
+// Ten thousand verdicts and a thousand help windows in one process: every
+// press shows one box of the right text, and nothing is left behind. The
+// sanitizer build runs this under LeakSanitizer too.
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "stress_driver.h"
+#include "ui/validate.h"
+
+namespace {
+
+const QString kValidText = QStringLiteral("This is a valid credit card number");
+const QString kInvalidText = QStringLiteral("This is an invalid credit card number");
+const QString kNonNumericText = QStringLiteral(
+    "You entered non-numeric characters into the text box. The credit card number must be "
+    "introduced without spaces, dashes, slashes, etc.");
+
+}  // namespace
+
+class StressTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void tenThousandVerdicts();
+    void thousandHelpWindows();
+
+private:
+    Validate* window_ = nullptr;
+};
+
+void StressTest::initTestCase() {
+    stress::DropOffscreenNotices();
+    window_ = new Validate;
+    window_->load();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+}
+
+void StressTest::cleanupTestCase() {
+    delete window_;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void StressTest::tenThousandVerdicts() {
+    const qsizetype before = QApplication::topLevelWidgets().size();
+    // Valid, invalid (the information box) and non-numeric (the critical one), in turn.
+    const QStringList entries{QStringLiteral("4539451203987356"), QStringLiteral("4539451203987357"),
+                              QStringLiteral("4539 4512 0398 7356")};
+
+    const std::map<QString, int> dismissed = stress::PressValidate(*window_, 10000, entries);
+
+    const auto count = [&dismissed](const QString& text) {
+        const auto found = dismissed.find(text);
+        return found == dismissed.end() ? 0 : found->second;
+    };
+    QCOMPARE(count(kValidText), 3334);
+    QCOMPARE(count(kInvalidText), 3333);
+    QCOMPARE(count(kNonNumericText), 3333);
+    QCOMPARE(dismissed.size(), std::size_t{3});
+    QCOMPARE(window_->findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->text(), entries[9999 % 3]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void StressTest::thousandHelpWindows() {
+    // From the state that every round ends in: the help window closed.
+    QCOMPARE(stress::OpenAndCloseHelp(*window_, 1), 1);
+    const qsizetype before = QApplication::topLevelWidgets().size();
+
+    QCOMPARE(stress::OpenAndCloseHelp(*window_, 1000), 1000);
+
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+    QVERIFY(window_->isVisible());
+}
+
+QTEST_MAIN(StressTest)
+#include "stress_test.moc"
