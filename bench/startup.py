@@ -2,9 +2,12 @@
 
 Run on an X display with a window manager (bench/startup.sh sets one up).
 Times come from X events: the script selects SubstructureNotify on the root,
-sees each new top-level window of the started process as it is created, and
-takes the moment its MapNotify arrives. Nothing is polled at coarse
-intervals. Prints minimum, median and maximum of each figure.
+sees each new top-level window as it is created, and takes the moment the
+MapNotify of the expected window (known by its process and title) arrives,
+and the moment of its first drawing, from a DAMAGE object made on the window
+when it was created: the map alone would not count work that a program puts
+off until its first paint. Nothing is polled at coarse intervals. Prints
+minimum, median and maximum of each figure.
 """
 
 import argparse
@@ -18,10 +21,16 @@ import tempfile
 import time
 
 from Xlib import X, XK, display
-from Xlib.ext import xtest
+from Xlib.ext import damage, xtest
 
 TWIPS_PER_PIXEL = 15
 DEADLINE = 20.0  # seconds for any one window to appear
+
+# The titles of the windows that each figure waits for.
+MAIN_TITLE = "Dividu's Credit Card Number Validator"
+FLOOR_TITLE = "floor"
+BOX_TITLE = "Error"  # "Validate" on the empty number box
+HELP_TITLE = "What's this?"
 
 
 def px(twips):
@@ -43,17 +52,29 @@ def button_centre(rect):
 
 
 class Watcher:
-    """Sees top-level windows of one process being created and mapped."""
+    """Sees top-level windows being created, mapped and first drawn."""
 
     def __init__(self):
         self.d = display.Display()
         # Windows come and go while they are looked at; a BadWindow then is expected.
         self.d.set_error_handler(lambda error, request: None)
+        if not self.d.has_extension("DAMAGE"):
+            raise RuntimeError("the X server lacks the DAMAGE extension, which times the first drawing")
+        self.d.damage_query_version()
+        self.damage_notify = self.d.extension_event.DamageNotify
         self.root = self.d.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+        self.name_atom = self.d.intern_atom("_NET_WM_NAME")
+        self.utf8_atom = self.d.intern_atom("UTF8_STRING")
         self.d.sync()
         self.mapped = set()
+        self.painted = {}  # window id -> when its first drawing was seen
+
+    def forget(self):
+        """X reuses the window ids of a client that has gone."""
+        self.mapped.clear()
+        self.painted.clear()
 
     def _pid_of(self, window):
         try:
@@ -61,6 +82,15 @@ class Watcher:
         except Exception:
             return None
         return prop.value[0] if prop and len(prop.value) else None
+
+    def title(self, window):
+        try:
+            prop = window.get_full_property(self.name_atom, self.utf8_atom)
+        except Exception:
+            return None
+        if prop is None:
+            return None
+        return prop.value.decode("utf-8") if isinstance(prop.value, bytes) else prop.value
 
     def _watch(self, window):
         try:
@@ -82,35 +112,59 @@ class Watcher:
                 return child
         return None
 
-    def next_map(self, pid, deadline=DEADLINE):
-        """Waits for the next MapNotify of a window of `pid`; returns the
-        time it arrived and the window."""
+    def _events(self, deadline, what):
+        """Yields (time, event) as events arrive, and (None, None) whenever
+        the connection is idle for a moment, until the deadline."""
         end = time.monotonic() + deadline
         while time.monotonic() < end:
             if not self.d.pending_events():
                 # Block on the connection's socket instead of spinning.
                 select.select([self.d.fileno()], [], [], 0.05)
+                yield None, None
                 continue
             e = self.d.next_event()
             now = time.monotonic()
             if e.type == X.CreateNotify:
                 self._watch(e.window)
-            elif e.type == X.MapNotify:
-                window = self._client_of(e.window, pid)
-                # A client's map is seen twice: its own and its frame's.
-                if window is not None and window.id not in self.mapped:
-                    self.mapped.add(window.id)
-                    self._watch(window)
-                    return now, window
+                # Every new top-level window: the program's windows get
+                # their process and title only after they are created.
+                e.window.damage_create(damage.DamageReportNonEmpty)
+            elif e.type == self.damage_notify:
+                self.painted.setdefault(e.drawable.id, now)
             elif e.type in (X.UnmapNotify, X.DestroyNotify):
                 self.mapped.discard(e.window.id)
-        raise TimeoutError("no window of process %d mapped within %.0f s" % (pid, deadline))
+                if e.type == X.DestroyNotify:
+                    self.painted.pop(e.window.id, None)
+            yield now, e
+        raise TimeoutError("no %s within %.0f s" % (what, deadline))
+
+    def next_map(self, pid, title, deadline=DEADLINE):
+        """Waits for the next MapNotify of a window of `pid`, which must be
+        titled `title`; returns the time it arrived and the window."""
+        for now, e in self._events(deadline, "window of process %d mapped" % pid):
+            if e is None or e.type != X.MapNotify:
+                continue
+            window = self._client_of(e.window, pid)
+            # A client's map is seen twice: its own and its frame's.
+            if window is not None and window.id not in self.mapped:
+                self.mapped.add(window.id)
+                self._watch(window)
+                shown = self.title(window)
+                if shown != title:
+                    raise RuntimeError("process %d mapped %r first, not %r" % (pid, shown, title))
+                return now, window
+
+    def first_paint(self, window, deadline=DEADLINE):
+        """When the first drawing into `window` was seen."""
+        if window.id in self.painted:
+            return self.painted[window.id]
+        for _now, _e in self._events(deadline, "drawing into window 0x%x" % window.id):
+            if window.id in self.painted:
+                return self.painted[window.id]
 
     def next_unmap(self, window, deadline=DEADLINE):
-        end = time.monotonic() + deadline
-        while time.monotonic() < end:
-            if not self.d.pending_events():
-                select.select([self.d.fileno()], [], [], 0.05)
+        for _now, e in self._events(deadline, "unmap of window 0x%x" % window.id):
+            if e is None:
                 # The unmap may have come before the window was watched.
                 try:
                     if window.get_attributes().map_state == X.IsUnmapped:
@@ -119,13 +173,8 @@ class Watcher:
                 except Exception:
                     self.mapped.discard(window.id)
                     return  # destroyed
-                continue
-            e = self.d.next_event()
-            if e.type in (X.UnmapNotify, X.DestroyNotify):
-                self.mapped.discard(e.window.id)
-                if e.window.id == window.id:
-                    return
-        raise TimeoutError("window did not go away")
+            elif e.type in (X.UnmapNotify, X.DestroyNotify) and e.window.id == window.id:
+                return
 
     def click(self, x, y):
         xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
@@ -169,13 +218,14 @@ def cold_environment(tmp):
     return env
 
 
-def start_once(watcher, program, env):
-    # X reuses the window ids of a client that has gone.
-    watcher.mapped.clear()
+def start_once(watcher, program, title, env):
+    """Starts `program`; returns the process and the times from the start to
+    the map and to the first drawing of its window titled `title`."""
+    watcher.forget()
     t0 = time.monotonic()
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    mapped, window = watcher.next_map(proc.pid)
-    return proc, mapped - t0, window
+    mapped, window = watcher.next_map(proc.pid, title)
+    return proc, mapped - t0, watcher.first_paint(window) - t0
 
 
 def stop(proc):
@@ -192,40 +242,51 @@ def summary(values, unit, scale=1.0):
                                         max(values) * scale, unit)
 
 
+def ratio(figures, key):
+    return statistics.median(figures["ccvalidator"][key]) / statistics.median(figures["floor"][key])
+
+
 def measure_startup(watcher, programs, runs, cold, tmp):
-    times = {name: [] for name in programs}
-    memory = {name: [] for name in programs}
+    figures = {name: {"map": [], "paint": [], "rss": []} for name in programs}
     for _ in range(runs):
-        for name, program in programs.items():
+        for name, (program, title) in programs.items():
             env = cold_environment(tmp) if cold else dict(os.environ)
-            proc, elapsed, _window = start_once(watcher, program, env)
+            proc, mapped, painted = start_once(watcher, program, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
-            memory[name].append(rss_kib(proc.pid))
+            figures[name]["rss"].append(rss_kib(proc.pid))
             stop(proc)
-            times[name].append(elapsed)
-    return times, memory
+            figures[name]["map"].append(mapped)
+            figures[name]["paint"].append(painted)
+    return figures
+
+
+def press(watcher, pid, button, title):
+    """Clicks a button of the main window; returns the window that it brings
+    up and the times from the click to its map and to its first drawing."""
+    t0 = time.monotonic()
+    watcher.click(*button_centre(button))
+    mapped, window = watcher.next_map(pid, title)
+    return window, mapped - t0, watcher.first_paint(window) - t0
 
 
 def measure_response(watcher, program, presses):
-    proc, _elapsed, _main = start_once(watcher, program, dict(os.environ))
+    proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
+    figures = {"box": ([], []), "help": ([], [])}
     try:
         time.sleep(0.5)
-        box, help_window = [], []
         for _ in range(presses):
-            t0 = time.monotonic()
-            watcher.click(*button_centre(VALIDAR))
-            mapped, window = watcher.next_map(proc.pid)
-            box.append(mapped - t0)
+            window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
+            figures["box"][0].append(mapped)
+            figures["box"][1].append(painted)
             watcher.key("Return")
             watcher.next_unmap(window)
         for _ in range(presses):
-            t0 = time.monotonic()
-            watcher.click(*button_centre(QUESESTO))
-            mapped, window = watcher.next_map(proc.pid)
-            help_window.append(mapped - t0)
+            window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
+            figures["help"][0].append(mapped)
+            figures["help"][1].append(painted)
             watcher.close(window)
             watcher.next_unmap(window)
-        return box, help_window
+        return figures
     finally:
         stop(proc)
 
@@ -238,23 +299,24 @@ def main():
     args = parser.parse_args()
 
     watcher = Watcher()
-    programs = {"ccvalidator": args.program, "floor": args.floor}
+    programs = {"ccvalidator": (args.program, MAIN_TITLE), "floor": (args.floor, FLOOR_TITLE)}
     with tempfile.TemporaryDirectory() as tmp:
         for label, cold in (("warm", False), ("cold", True)):
-            times, memory = measure_startup(watcher, programs, args.runs, cold, tmp)
-            print("\n%s start, %d runs each          min     median        max" % (label, args.runs))
+            figures = measure_startup(watcher, programs, args.runs, cold, tmp)
+            print("\n%s start, %d runs each             min     median        max" % (label, args.runs))
             for name in programs:
-                print("  %-12s exec to map  %s" % (name, summary(times[name], "ms", 1000)))
-                print("  %-12s idle VmRSS   %s" % (name, summary(memory[name], "KiB")))
-            t_ratio = statistics.median(times["ccvalidator"]) / statistics.median(times["floor"])
-            m_ratio = statistics.median(memory["ccvalidator"]) / statistics.median(memory["floor"])
-            print("  ratio of medians: start-up %.2f, idle memory %.2f (goal: 1.10 or less)"
-                  % (t_ratio, m_ratio))
+                print("  %-12s exec to map     %s" % (name, summary(figures[name]["map"], "ms", 1000)))
+                print("  %-12s exec to painted %s" % (name, summary(figures[name]["paint"], "ms", 1000)))
+                print("  %-12s idle VmRSS      %s" % (name, summary(figures[name]["rss"], "KiB")))
+            print("  ratio of medians: start-up %.2f to map, %.2f to painted; idle memory %.2f (goal: 1.10 or less)"
+                  % (ratio(figures, "map"), ratio(figures, "paint"), ratio(figures, "rss")))
 
-    box, help_window = measure_response(watcher, args.program, args.runs)
-    print("\nresponse, %d presses each        min     median        max" % args.runs)
-    print("  click Validate to box        %s (goal: median 20 ms or less)" % summary(box, "ms", 1000))
-    print("  click What's this? to help   %s (goal: median 50 ms or less)" % summary(help_window, "ms", 1000))
+    figures = measure_response(watcher, args.program, args.runs)
+    print("\nresponse, %d presses each           min     median        max" % args.runs)
+    for key, what, goal in (("box", "click Validate to box", 20), ("help", "click What's this? to help", 50)):
+        mapped, painted = figures[key]
+        print("  %-26s map     %s (goal: median %d ms or less)" % (what, summary(mapped, "ms", 1000), goal))
+        print("  %-26s painted %s" % ("", summary(painted, "ms", 1000)))
     return 0
 
 
