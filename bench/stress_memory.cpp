@@ -11,7 +11,7 @@
 
 #include <QApplication>
 
-#include "tests/ui/stress_driver.h"
+#include "tests/ui/window_driver.h"
 #include "ui/validate.h"
 
 namespace {
@@ -42,7 +42,7 @@ void Timed(const char* when, Work work) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    stress::DropOffscreenNotices();
+    driver::DropOffscreenNotices();
     const QStringList entries{QStringLiteral("4539451203987356"), QStringLiteral("4539451203987357"),
                               QStringLiteral("4539 4512 0398 7356")};
 
@@ -54,10 +54,10 @@ int main(int argc, char* argv[]) {
     // The first box and the first help window fill Qt's caches; what
     // follows is measured from there.
     Timed("after 100 verdicts, 10 help windows", [&] {
-        stress::PressValidate(window, 100, entries);
-        stress::OpenAndCloseHelp(window, 10);
+        driver::PressValidate(window, 100, entries);
+        driver::OpenAndCloseHelp(window, 10);
     });
-    Timed("after 10000 more verdicts", [&] { stress::PressValidate(window, 10000, entries); });
-    Timed("after 1000 more help windows", [&] { stress::OpenAndCloseHelp(window, 1000); });
+    Timed("after 10000 more verdicts", [&] { driver::PressValidate(window, 10000, entries); });
+    Timed("after 1000 more help windows", [&] { driver::OpenAndCloseHelp(window, 1000); });
     return 0;
 }

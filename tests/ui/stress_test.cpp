@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "stress_driver.h"
+#include "window_driver.h"
 #include "ui/validate.h"
 
 namespace {
@@ -33,7 +33,7 @@ private:
 };
 
 void StressTest::initTestCase() {
-    stress::DropOffscreenNotices();
+    driver::DropOffscreenNotices();
     window_ = new Validate;
     window_->load();
     window_->show();
@@ -52,7 +52,7 @@ void StressTest::tenThousandVerdicts() {
     const QStringList entries{QStringLiteral("4539451203987356"), QStringLiteral("4539451203987357"),
                               QStringLiteral("4539 4512 0398 7356")};
 
-    const std::map<QString, int> dismissed = stress::PressValidate(*window_, 10000, entries);
+    const std::map<QString, int> dismissed = driver::PressValidate(*window_, 10000, entries);
 
     const auto count = [&dismissed](const QString& text) {
         const auto found = dismissed.find(text);
@@ -70,10 +70,10 @@ void StressTest::tenThousandVerdicts() {
 
 void StressTest::thousandHelpWindows() {
     // From the state that every round ends in: the help window closed.
-    QCOMPARE(stress::OpenAndCloseHelp(*window_, 1), 1);
+    QCOMPARE(driver::OpenAndCloseHelp(*window_, 1), 1);
     const qsizetype before = QApplication::topLevelWidgets().size();
 
-    QCOMPARE(stress::OpenAndCloseHelp(*window_, 1000), 1000);
+    QCOMPARE(driver::OpenAndCloseHelp(*window_, 1000), 1000);
 
     QCOMPARE(QApplication::topLevelWidgets().size(), before);
     QVERIFY(window_->isVisible());

@@ -1,5 +1,6 @@
-// Drives the main window's real handlers many times over, as a user would:
-// for the headless stress test and the memory benchmark.
+// Drives the main window through its real handlers, as a user would, as
+// many times as asked: for the headless stress and hostile-environment
+// tests and for the memory benchmark.
 #pragma once
 
 #include <map>
@@ -18,7 +19,7 @@
 #include "ui/ayuda.h"
 #include "ui/validate.h"
 
-namespace stress {
+namespace driver {
 
 // The offscreen platform warns of each request it cannot carry out, such as
 // raising a window or passing on size hints: thousands of rounds would bury
@@ -95,4 +96,4 @@ inline int OpenAndCloseHelp(Validate& window, int rounds) {
     return closed;
 }
 
-}  // namespace stress
+}  // namespace driver

@@ -1,0 +1,52 @@
+// The program's start, work and end, as main() runs them, under the
+// environment that CTest gives this test (see tests/hostile_environments.cmake):
+// a locale that is missing, malformed or unusual, or a HOME that is unset,
+// missing or not writable. The windows come up, each verdict is the right
+// one, the help window opens and closes, and "Exit" ends the event loop with
+// success.
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "ui/validate.h"
+#include "window_driver.h"
+
+class HostileEnvironmentTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startsWorksAndEnds();
+};
+
+void HostileEnvironmentTest::startsWorksAndEnds() {
+    Validate window;
+    window.load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const std::map<QString, int> dismissed = driver::PressValidate(
+        window, 3,
+        {QStringLiteral("4539451203987356"), QStringLiteral("453945120398735"),
+         QStringLiteral("4539-4512-0398-7356")});
+    const std::map<QString, int> expected{
+        {QStringLiteral("This is a valid credit card number"), 1},
+        {QStringLiteral("This is an invalid credit card number"), 1},
+        {QStringLiteral("You entered non-numeric characters into the text box. The credit card number must be "
+                        "introduced without spaces, dashes, slashes, etc."),
+         1}};
+    QVERIFY2(dismissed == expected, "one box per press, with the verdict of its entry");
+
+    QCOMPARE(driver::OpenAndCloseHelp(window, 1), 1);
+
+    QTimer::singleShot(0, &window, [&window] { driver::Button(window, "salir")->click(); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+    deadline.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
+
+QTEST_MAIN(HostileEnvironmentTest)
+#include "hostile_environment_test.moc"
