@@ -2,7 +2,6 @@
 // window closes.
 #include <QApplication>
 
-#include "ui/icons.h"
 #include "ui/validate.h"
 #include "version.h"
 
@@ -13,9 +12,10 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
-    QApplication::setWindowIcon(ui::ProgramIcon());
 
     Validate validate;
+    // The program presents itself with the main window's icon, decoded once.
+    QApplication::setWindowIcon(validate.windowIcon());
     validate.load();
     validate.show();
     QApplication::exec();
