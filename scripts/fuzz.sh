@@ -32,4 +32,4 @@ if ! "$tree/fuzz/cardcheck_fuzz" -max_total_time="$seconds" -timeout=10 -print_f
     tail -n 40 "$log" >&2
     die "the fuzzer broke the check (log: $log); once it is fixed, add the input from $artifacts/ to fuzz/regressions/"
 fi
-grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log"
+grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
