@@ -241,7 +241,8 @@ QMargins FrameExtents::ToLogical(const QMargins& device) const {
 void FrameExtents::answered(const QMargins& device) {
     asked_.reset();
     margins_ = ToLogical(device);
-    Q_EMIT known(margins_);
+    // A window on the screen has been placed already.
+    if (!window_.isVisible()) Q_EMIT known(margins_);
 }
 
 namespace {

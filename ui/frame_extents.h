@@ -34,7 +34,8 @@ public:
     void wait();
 
 Q_SIGNALS:
-    // The window manager's answer, when it comes after the constructor.
+    // The window manager's answer, when it comes after the constructor
+    // and before the window is shown.
     void known(const QMargins& frame);
 
 private:
