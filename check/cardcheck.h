@@ -44,9 +44,9 @@ inline constexpr NumberSymbols kEnUsSymbols{".", ","};
 inline constexpr NumberSymbols kDeDeSymbols{",", "."};
 inline constexpr NumberSymbols kFrFrSymbols{",", "\u202F"};
 
-// The symbols of the locale that the environment names (LC_ALL,
-// LC_NUMERIC, LANG), read once on the first call. A locale that is not
-// installed or is malformed gives kClassicSymbols.
+// The symbols of the locale that the environment names for numbers (the
+// first set of LC_ALL, LC_NUMERIC, LANG), read once on the first call. A
+// locale that is not installed or is malformed gives kClassicSymbols.
 const NumberSymbols& UserNumberSymbols() noexcept;
 
 // Whether the whole of `text` reads as one number under `symbols`.

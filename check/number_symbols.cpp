@@ -1,6 +1,7 @@
 // The number symbols of the user's locale, read once.
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <locale>
 #include <string>
 
@@ -50,12 +51,24 @@ struct UserSymbols {
     bool read = false;  // false: the classic locale serves
 };
 
+// The name of the locale that the environment gives the number format, by
+// the POSIX order: LC_ALL, then LC_NUMERIC, then LANG. Only this category is
+// looked up, so a broken LANG does not hide a good LC_NUMERIC (std::locale("")
+// would fail on any broken category).
+const char* NumericLocaleName() noexcept {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
 // The wide facet is read because it carries each symbol as one whole code
 // point: the narrow facet cannot hold a multi-byte separator such as U+202F.
 UserSymbols ReadUserSymbols() noexcept {
     UserSymbols user;
     try {
-        const std::locale locale("");
+        const std::locale locale(std::locale::classic(), NumericLocaleName(), std::locale::numeric);
         const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
         user.decimal.Assign(static_cast<char32_t>(punct.decimal_point()));
         if (!punct.grouping().empty()) {
