@@ -29,7 +29,7 @@ TEST_P(CheckNumberOutcome, GivesTheResultAndSum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, CheckNumberOutcome,
+    Outcomes, CheckNumberOutcome,
     testing::Values(
         Outcome{"empty", "", CheckResult::NonNumeric, -1},
         Outcome{"three_letters", "abc", CheckResult::NonNumeric, -1},
