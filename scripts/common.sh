@@ -18,6 +18,7 @@ TEST_PACKAGES=(
     desktop-file-utils appstream  # validate the desktop entry and the AppStream metadata
     binutils-mingw-w64-x86-64     # windres, for the Windows version record
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
+    strace dbus-daemon            # trace the real program, on a session bus and without
 )
 
 # Compiled into the system's locales for the tests of the check under the

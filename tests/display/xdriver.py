@@ -324,12 +324,24 @@ def screenshot_path(name):
     return os.path.join(directory, name + ".png")
 
 
+def end(process):
+    """Ends a process that a test started, if it still runs: politely first."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(5)
+
+
 class Program:
     """One run of ccvalidator and its top-level windows."""
 
     def __init__(self, desktop, path):
         self.desktop = desktop
         self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL)
+        self.pid = self.process.pid  # the one that the windows name as theirs
 
     def running(self):
         return self.process.poll() is None
@@ -342,7 +354,7 @@ class Program:
     def windows(self):
         """Our mapped top-level windows that the window manager manages, in its order."""
         return [w for w in self.desktop.client_list()
-                if self.desktop.pid(w) == self.process.pid and self.desktop.is_viewable(w)
+                if self.desktop.pid(w) == self.pid and self.desktop.is_viewable(w)
                 and self.desktop.frame_extents(w) is not None]
 
     def windows_titled(self, title):
@@ -388,13 +400,7 @@ class Program:
 
     def stop(self):
         """Ends the process if it still runs, so the next test starts clean."""
-        if self.running():
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait(5)
+        end(self.process)
 
 
 class ProgramTestCase(unittest.TestCase):
