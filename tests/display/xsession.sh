@@ -9,7 +9,7 @@ xsession_timeout=20  # seconds for each server to come up
 xsession_stop() {
     local pid
     for pid in ${xsession_openbox_pid:-} ${xsession_xvfb_pid:-}; do
-        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        kill "$pid" 2>/dev/null && { wait "$pid" 2>/dev/null || true; }
     done
     xsession_openbox_pid= xsession_xvfb_pid=
     [[ -n ${xsession_dir:-} ]] && rm -rf "$xsession_dir"
@@ -21,6 +21,23 @@ xsession_fail() {
     local log=$1 message=$2
     [[ -s $log ]] && sed 's/^/    /' "$log" >&2
     die "$message"
+}
+
+xsession_has_display_number() { [[ $(wc -l <"$xsession_dir/display") -ge 1 ]]; }
+xsession_has_window_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# xsession_await NAME PID LOG WHAT TEST...: polls TEST until it succeeds, and
+# fails the script, with the server's log, if the server exits first or
+# the timeout runs out.
+xsession_await() {
+    local name=$1 pid=$2 log=$3 what=$4
+    shift 4
+    local deadline=$((SECONDS + xsession_timeout))
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || xsession_fail "$log" "$name exited before it could $what; its log is above"
+        ((SECONDS < deadline)) || xsession_fail "$log" "$name did not $what within ${xsession_timeout} s"
+        sleep 0.1
+    done
 }
 
 xsession_start() {
@@ -37,15 +54,9 @@ xsession_start() {
     Xvfb -displayfd 3 -screen 0 "$xsession_geometry" -dpi 96 -nolisten tcp \
         3>"$xsession_dir/display" >"$xsession_dir/xvfb.log" 2>&1 &
     xsession_xvfb_pid=$!
-    local deadline=$((SECONDS + xsession_timeout))
     # The number is complete once its line is.
-    until [[ $(wc -l <"$xsession_dir/display") -ge 1 ]]; do
-        kill -0 "$xsession_xvfb_pid" 2>/dev/null \
-            || xsession_fail "$xsession_dir/xvfb.log" "Xvfb exited before it took a display; its log is above"
-        ((SECONDS < deadline)) \
-            || xsession_fail "$xsession_dir/xvfb.log" "Xvfb gave no display number within ${xsession_timeout} s"
-        sleep 0.1
-    done
+    xsession_await "Xvfb" "$xsession_xvfb_pid" "$xsession_dir/xvfb.log" "take a display" \
+        xsession_has_display_number
     local number
     number=$(head -n 1 "$xsession_dir/display")
     [[ $number =~ ^[0-9]+$ ]] || die "Xvfb wrote no display number but: $number"
@@ -60,13 +71,7 @@ xsession_start() {
     openbox --sm-disable >"$xsession_dir/openbox.log" 2>&1 &
     xsession_openbox_pid=$!
     # openbox has taken over once it names its check window on the root.
-    deadline=$((SECONDS + xsession_timeout))
-    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        kill -0 "$xsession_openbox_pid" 2>/dev/null \
-            || xsession_fail "$xsession_dir/openbox.log" "openbox exited before it managed $DISPLAY; its log is above"
-        ((SECONDS < deadline)) \
-            || xsession_fail "$xsession_dir/openbox.log" "openbox did not manage $DISPLAY within ${xsession_timeout} s"
-        sleep 0.1
-    done
+    xsession_await "openbox" "$xsession_openbox_pid" "$xsession_dir/openbox.log" "manage $DISPLAY" \
+        xsession_has_window_manager
     step "X display $DISPLAY ($xsession_geometry) is up, managed by openbox"
 }
