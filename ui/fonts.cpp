@@ -39,9 +39,9 @@ const Fallback* FallbackFor(std::string_view family) {
 
 }  // namespace
 
-QFont ResolveFont(const FontSpec& spec) {
+QFont ResolveFont(const FontSpec& wanted) {
     QFont font;
-    font.setPointSizeF(spec.points);
+    font.setPointSizeF(wanted.points);
     font.setWeight(QFont::Normal);
     font.setItalic(false);
     font.setUnderline(false);
@@ -49,8 +49,8 @@ QFont ResolveFont(const FontSpec& spec) {
 
     // fontconfig would answer a missing family with its default sans-serif,
     // which is neither fixed-pitch nor narrow enough; choose explicitly.
-    QString family = ToQString(spec.family);
-    if (const Fallback* fallback = FallbackFor(spec.family)) {
+    QString family = ToQString(wanted.family);
+    if (const Fallback* fallback = FallbackFor(wanted.family)) {
         // The names are plain family names: the list of installed families
         // answers without the alias resolution of QFontDatabase::hasFamily,
         // which costs fontconfig a substitution pass per name.

@@ -10,6 +10,6 @@ namespace ui {
 
 // The named family at the given size, regular weight, or the fallback
 // chosen for that family.
-QFont ResolveFont(const FontSpec& spec);
+QFont ResolveFont(const FontSpec& wanted);
 
 }  // namespace ui

@@ -45,21 +45,21 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, const Rgb& rgb) {
     widget.setPalette(palette);
 }
 
-QWidget* CreateControl(const ControlSpec& spec, QWidget* parent) {
-    const QString text = ToQString(spec.text);
-    switch (spec.kind) {
+QWidget* CreateControl(const ControlSpec& row, QWidget* parent) {
+    const QString text = ToQString(row.text);
+    switch (row.kind) {
     case ControlKind::Frame:
         return new QGroupBox(text, parent);
     case ControlKind::Label: {
         auto* label = new QLabel(text, parent);
-        label->setAlignment(spec.alignment);
+        label->setAlignment(row.alignment);
         label->setWordWrap(false);
         label->setTextFormat(Qt::PlainText);
         return label;
     }
     case ControlKind::LineEdit: {
         auto* edit = new QLineEdit(text, parent);
-        edit->setAlignment(spec.alignment);
+        edit->setAlignment(row.alignment);
         // A text box has no length limit of its own; Qt's default would cut
         // a long paste short without a word.
         edit->setMaxLength(std::numeric_limits<int>::max());
@@ -83,31 +83,26 @@ constexpr bool TakesFocus(ControlKind kind) {
            kind == ControlKind::TextBox;
 }
 
-void ApplyLook(QWidget& control, const ControlSpec& spec) {
-    if (spec.kind == ControlKind::Frame) {
-        // The frame paints its own background; its caption takes the
-        // foreground colour.
-        if (spec.background) {
-            SetColour(control, QPalette::Window, *spec.background);
-            control.setAutoFillBackground(true);
-        }
-        if (spec.foreground) SetColour(control, QPalette::WindowText, *spec.foreground);
-    } else if (spec.kind == ControlKind::Label) {
-        KeepPlatformColours(control);
-        if (spec.foreground) SetColour(control, QPalette::WindowText, *spec.foreground);
-    } else {
-        KeepPlatformColours(control);
+// The table's colours where it gives them; elsewhere the platform's. Only
+// frames have a background of their own, which they paint themselves.
+void ApplyLook(QWidget& control, const ControlSpec& row) {
+    if (row.kind != ControlKind::Frame) KeepPlatformColours(control);
+    if (row.background) {
+        SetColour(control, QPalette::Window, *row.background);
+        control.setAutoFillBackground(true);
     }
-    if (spec.font) control.setFont(ResolveFont(*spec.font));
+    // Label text and frame caption alike.
+    if (row.foreground) SetColour(control, QPalette::WindowText, *row.foreground);
+    if (row.font) control.setFont(ResolveFont(*row.font));
 }
 
 }  // namespace
 
-void BuildWindow(QWidget& window, const WindowSpec& spec, std::span<const ControlSpec> controls) {
-    window.setWindowTitle(ToQString(spec.title));
+void BuildWindow(QWidget& window, const WindowSpec& layout, std::span<const ControlSpec> controls) {
+    window.setWindowTitle(ToQString(layout.title));
     // On a top-level widget, setGeometry places the client area, not the frame.
-    window.setGeometry(twips::ToPixels(spec.client));
-    if (spec.background) SetColour(window, QPalette::Window, *spec.background);
+    window.setGeometry(twips::ToPixels(layout.client));
+    if (layout.background) SetColour(window, QPalette::Window, *layout.background);
 
     struct Focusable {
         int tab_index;
@@ -115,20 +110,20 @@ void BuildWindow(QWidget& window, const WindowSpec& spec, std::span<const Contro
     };
     std::vector<Focusable> focus_chain;
 
-    for (const ControlSpec& control_spec : controls) {
+    for (const ControlSpec& row : controls) {
         QWidget* parent = &window;
-        if (!control_spec.parent.empty()) {
-            parent = window.findChild<QWidget*>(ToQString(control_spec.parent));
+        if (!row.parent.empty()) {
+            parent = window.findChild<QWidget*>(ToQString(row.parent));
             Q_ASSERT_X(parent, "BuildWindow", "a parent comes before its children in the table");
             if (!parent) parent = &window;
         }
-        QWidget* control = CreateControl(control_spec, parent);
-        control->setObjectName(ToQString(control_spec.name));
-        control->setGeometry(twips::ToPixels(control_spec.rect));
-        ApplyLook(*control, control_spec);
-        if (TakesFocus(control_spec.kind)) {
+        QWidget* control = CreateControl(row, parent);
+        control->setObjectName(ToQString(row.name));
+        control->setGeometry(twips::ToPixels(row.rect));
+        ApplyLook(*control, row);
+        if (TakesFocus(row.kind)) {
             control->setFocusPolicy(Qt::StrongFocus);
-            focus_chain.push_back({control_spec.tab_index, control});
+            focus_chain.push_back({row.tab_index, control});
         } else {
             control->setFocusPolicy(Qt::NoFocus);
         }

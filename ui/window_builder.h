@@ -15,6 +15,6 @@ namespace ui {
 // the focus by tab index. Frames and labels never take the focus. Controls
 // without colours of their own keep the platform's, whatever their parents'.
 // No layout manager: resizing the window moves and resizes nothing.
-void BuildWindow(QWidget& window, const WindowSpec& spec, std::span<const ControlSpec> controls);
+void BuildWindow(QWidget& window, const WindowSpec& layout, std::span<const ControlSpec> controls);
 
 }  // namespace ui
