@@ -23,7 +23,13 @@ import time
 from Xlib import X, XK, display
 from Xlib.ext import damage, xtest
 
-TWIPS_PER_PIXEL = 15
+# The display tests' driver gives the one twips conversion and the window
+# manager's close; input stays here, where nothing may wait between the
+# click and the event that it is timed by.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
+import xdriver  # noqa: E402
+from xdriver import px  # noqa: E402
+
 DEADLINE = 20.0  # seconds for any one window to appear
 
 # The titles of the windows that each figure waits for.
@@ -31,10 +37,6 @@ MAIN_TITLE = "Dividu's Credit Card Number Validator"
 FLOOR_TITLE = "floor"
 BOX_TITLE = "Error"  # "Validate" on the empty number box
 HELP_TITLE = "What's this?"
-
-
-def px(twips):
-    return (twips + TWIPS_PER_PIXEL // 2) // TWIPS_PER_PIXEL
 
 
 # Centres of the two buttons on the screen: the main window's client area at
@@ -188,14 +190,6 @@ class Watcher:
         xtest.fake_input(self.d, X.KeyRelease, code)
         self.d.sync()
 
-    def close(self, window):
-        from Xlib.protocol import event
-        atom = self.d.intern_atom("_NET_CLOSE_WINDOW")
-        ev = event.ClientMessage(window=window, client_type=atom,
-                                 data=(32, [X.CurrentTime, 2, 0, 0, 0]))
-        self.root.send_event(ev, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        self.d.sync()
-
 
 def rss_kib(pid):
     with open("/proc/%d/status" % pid) as status:
@@ -272,6 +266,7 @@ def press(watcher, pid, button, title):
 def measure_response(watcher, program, presses):
     proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
     figures = {"box": ([], []), "help": ([], [])}
+    desktop = xdriver.Desktop()
     try:
         time.sleep(0.5)
         for _ in range(presses):
@@ -284,10 +279,11 @@ def measure_response(watcher, program, presses):
             window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
             figures["help"][0].append(mapped)
             figures["help"][1].append(painted)
-            watcher.close(window)
+            desktop.wm_close(window)
             watcher.next_unmap(window)
         return figures
     finally:
+        desktop.close()
         stop(proc)
 
 
