@@ -44,8 +44,12 @@ ensure_packages() {
         return
     fi
     step "Installing missing packages: ${missing[*]}"
-    as_root apt-get update -qq || die "apt-get update failed; check the network and the apt sources"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    # Another install (an unattended upgrade, a second build) may hold the
+    # dpkg lock for a while: wait for it rather than fail.
+    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq \
+        || die "apt-get update failed; check the network and the apt sources"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+        install -y -qq --no-install-recommends "${missing[@]}" \
         || die "apt-get install failed for: ${missing[*]}"
 }
 
