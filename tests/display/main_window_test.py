@@ -1,9 +1,21 @@
 """The main window of the real program under openbox: its place, icon, focus,
 tab order, verdict boxes and end."""
 
+import ctypes
+import os
+import pwd
+import shutil
+import signal
+import tempfile
 import unittest
 
-from xdriver import HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, px, screenshot_path, wait_until
+from Xlib import X
+from xdriver import (FRAME_CORNER, HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
+                     screenshot_path, wait_until)
+
+# The number box, in twips relative to the frame: its caret blinks.
+NUMBER_BOX = (1560, 960, 3612, 360)
+PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
 
 ERROR = "Error"
 INVALID = "Don't even try to use this"
@@ -135,6 +147,106 @@ class MainWindowTest(ProgramTestCase):
         self.desktop.type_text(VALID)
         box = self.validate(program, main, "the verdict in the maximised window")
         self.assertEqual(self.desktop.title(box), BUY)
+
+    def client_pixels(self, main):
+        """The client area as drawn, the number box left out, once two looks
+        in a row agree."""
+        left, top, width, height = NUMBER_BOX
+        box = Rect(px(FRAME_CORNER[0] + left), px(FRAME_CORNER[1] + top), px(width), px(height))
+
+        def look():
+            client = self.desktop.client_rect(main)
+            shown, rgb = self.desktop.pixels(client)
+            rows = [rgb[y * shown.width * 3:(y + 1) * shown.width * 3] for y in range(shown.height)]
+            for y in range(box.y, min(box.y + box.height, shown.height)):
+                row = bytearray(rows[y])
+                row[box.x * 3:(box.x + box.width) * 3] = bytes(box.width * 3)
+                rows[y] = bytes(row)
+            return shown, b"".join(rows)
+
+        previous = [None]
+
+        def settled():
+            now = look()
+            same, previous[0] = now == previous[0], now
+            return now if same else None
+        return wait_until(settled, "the main window to be drawn")
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        program, main = self.start()
+        plain = self.client_pixels(main)
+        program.stop()
+
+        scratch = tempfile.mkdtemp(prefix="ccv-options-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        style_sheet = os.path.join(scratch, "style.qss")
+        with open(style_sheet, "w") as sheet:
+            sheet.write("* { background: red; color: blue; }\n")
+        options = ["-title", "Hacked", "-geometry", "300x100+500+600", "-stylesheet", style_sheet,
+                   "-reverse", "-style", "windows", "-name", "hacked", "-platform", "offscreen"]
+        # Under -platform offscreen there would be no window to wait for.
+        program, main = self.start(options)
+        self.assertEqual(self.desktop.title(main), TITLE)
+        self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
+        self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")
+
+    def test_leaves_no_process_behind(self):
+        self.assertTrue(shutil.which("dbus-launch"),
+                        "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")
+        # What the program's children leave when they end comes to this
+        # process, not to init, so nothing that outlives the program is lost.
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0, os.strerror(ctypes.get_errno()))
+        for with_bus in (False, True):
+            with self.subTest(session_bus=with_bus):
+                scratch = tempfile.mkdtemp(prefix="ccv-processes-")
+                self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+                runtime = os.path.join(scratch, "runtime")
+                os.mkdir(runtime, 0o700)
+                environment = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                environment["XDG_RUNTIME_DIR"] = runtime
+                if with_bus:
+                    bus = SessionBus(os.path.join(scratch, "bus"))
+                    self.addCleanup(bus.stop)
+                    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+                before = set(children_of(os.getpid()))
+                program, main = self.start(environment=environment)
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
+                left = set(children_of(os.getpid())) - before
+                commands = sorted(self.command_of(pid) for pid in left)
+                for pid in left:
+                    os.kill(pid, signal.SIGTERM)
+                self.assertEqual(commands, [], "processes that the program started outlive it")
+                # A bus that an earlier start left behind would serve this
+                # one too, and no new process would show.
+                self.assertFalse(self.autolaunched_bus(),
+                                 "a dbus-daemon autolaunched by an earlier start serves this display")
+
+    def autolaunched_bus(self):
+        """Whether a bus started by dbus-launch --autolaunch serves this
+        display: it owns a selection named after the user and the machine."""
+        for path in ("/var/lib/dbus/machine-id", "/etc/machine-id"):
+            try:
+                with open(path) as machine_id:
+                    machine = machine_id.read().strip()
+                break
+            except OSError:
+                continue
+        else:
+            raise AssertionError("no machine id, so libdbus could not autolaunch: the test proves nothing")
+        user = pwd.getpwuid(os.getuid()).pw_name
+        name = f"_DBUS_SESSION_BUS_SELECTION_{user}_{machine}"
+        owner = self.desktop.d.get_selection_owner(self.desktop.atom(name))
+        return getattr(owner, "id", owner) != X.NONE
+
+    @staticmethod
+    def command_of(pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            return f"process {pid}, gone meanwhile"
 
     def wait_maximised(self, main, screen_width):
         wanted = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}
