@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -14,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "etched_group_box.h"
 #include "fonts.h"
 #include "qstring_view.h"
 #include "read_only_text_box.h"
@@ -49,7 +49,7 @@ QWidget* CreateControl(const ControlSpec& row, QWidget* parent) {
     const QString text = ToQString(row.text);
     switch (row.kind) {
     case ControlKind::Frame:
-        return new QGroupBox(text, parent);
+        return new EtchedGroupBox(text, parent);
     case ControlKind::Label: {
         auto* label = new QLabel(text, parent);
         label->setAlignment(row.alignment);
