@@ -21,6 +21,10 @@ VISIBLE_CONTRAST = 3.0
 # The number box, in twips relative to the frame: its caret blinks.
 NUMBER_BOX = (1560, 960, 3612, 360)
 PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
+# _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
+MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
+MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
+MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 32, 64
 
 ERROR = "Error"
 INVALID = "Don't even try to use this"
@@ -79,6 +83,22 @@ class MainWindowTest(ProgramTestCase):
                 self.dismiss(program, again)
                 self.assertEqual(program.windows(), [main])
                 program.stop()
+
+    def test_the_box_is_a_dialog_of_the_main_window(self):
+        program, main = self.start()
+        box = self.validate(program, main, "the verdict box on an empty entry")
+        self.assertEqual(self.desktop.atoms(box, "_NET_WM_WINDOW_TYPE")[:1], ["_NET_WM_WINDOW_TYPE_DIALOG"])
+        self.assertEqual(self.desktop.transient_for(box), main.id, "the box is not the main window's")
+        self.assertIn("_NET_WM_STATE_MODAL", self.desktop.wm_state(box))
+        # What the box asks of any window manager: to be moved and closed,
+        # never minimised or maximised. (openbox shows a minimise button on
+        # every dialog whatever it asks.)
+        flags, functions, decorations = self.desktop.motif_hints(box)
+        self.assertEqual(flags & MWM_HINTS_FUNCTIONS_AND_DECORATIONS, MWM_HINTS_FUNCTIONS_AND_DECORATIONS)
+        self.assertEqual(functions & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0)
+        self.assertEqual(functions & MWM_FUNC_CLOSE, MWM_FUNC_CLOSE)
+        self.assertEqual(decorations & (MWM_DECOR_ALL | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), 0)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", self.desktop.atoms(box, "_NET_WM_ALLOWED_ACTIONS"))
 
     def test_the_box_is_modal(self):
         program, main = self.start()

@@ -167,6 +167,20 @@ class Desktop:
         value = self._property(window, "_NET_WM_STATE")
         return {self.d.get_atom_name(a) for a in (value or [])}
 
+    def atoms(self, window, name):
+        """The names of the atoms in a property, such as _NET_WM_WINDOW_TYPE."""
+        value = self._property(window, name)
+        return [self.d.get_atom_name(a) for a in (value or [])]
+
+    def transient_for(self, window):
+        value = self._property(window, "WM_TRANSIENT_FOR")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def motif_hints(self, window):
+        """The flags, functions and decorations of _MOTIF_WM_HINTS, or None."""
+        value = self._property(window, "_MOTIF_WM_HINTS")
+        return tuple(int(v) for v in value[:3]) if value is not None and len(value) >= 3 else None
+
     def active_window(self):
         value = self._property(self.root, "_NET_ACTIVE_WINDOW")
         return int(value[0]) if value is not None and len(value) else None
