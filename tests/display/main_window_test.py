@@ -6,11 +6,12 @@ import os
 import pwd
 import shutil
 import signal
+import subprocess
 import tempfile
 import unittest
 
-from Xlib import X
-from xdriver import (FRAME_CORNER, HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
+from Xlib import X, Xatom
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
                      screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
@@ -29,6 +30,22 @@ MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 32, 64
 ERROR = "Error"
 INVALID = "Don't even try to use this"
 BUY = "Buy with this!!!"
+
+
+def bus_peers(address):
+    """The process ids of the connections to the bus at address."""
+    def ask(method, *arguments):
+        return subprocess.run(["dbus-send", f"--bus={address}", "--print-reply=literal",
+                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               f"org.freedesktop.DBus.{method}", *arguments],
+                              capture_output=True, text=True, timeout=DEADLINE).stdout
+    peers = set()
+    for name in ask("ListNames").split():
+        if name.startswith(":"):
+            answer = ask("GetConnectionUnixProcessID", f"string:{name}").split()
+            if answer and answer[-1].isdigit():
+                peers.add(int(answer[-1]))
+    return peers
 
 
 def contrast_with_black(rgb):
@@ -283,6 +300,27 @@ class MainWindowTest(ProgramTestCase):
                 # one too, and no new process would show.
                 self.assertFalse(self.autolaunched_bus(),
                                  "a dbus-daemon autolaunched by an earlier start serves this display")
+
+    def test_reaches_the_accessibility_bus_that_the_root_window_announces(self):
+        """Without a session bus, a screen reader's bus is known only from the
+        X root window, where at-spi-bus-launcher names it."""
+        scratch = tempfile.mkdtemp(prefix="ccv-a11y-bus-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        # A plain bus stands in for the accessibility bus: the test only
+        # asks who connects to it.
+        bus = SessionBus(os.path.join(scratch, "bus"))
+        self.addCleanup(bus.stop)
+        root, name = self.desktop.root, self.desktop.atom("AT_SPI_BUS")
+        root.change_property(name, Xatom.STRING, 8, bus.address.encode())
+        self.addCleanup(lambda: (root.delete_property(name), self.desktop.d.sync()))
+        self.desktop.d.sync()
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        environment["XDG_RUNTIME_DIR"] = os.path.join(scratch, "runtime")
+        os.mkdir(environment["XDG_RUNTIME_DIR"], 0o700)
+        program, _ = self.start(environment=environment)
+        wait_until(lambda: program.pid in bus_peers(bus.address),
+                   "the program to connect to the accessibility bus on the root window")
 
     def autolaunched_bus(self):
         """Whether a bus started by dbus-launch --autolaunch serves this
