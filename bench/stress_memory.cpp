@@ -11,7 +11,7 @@
 
 #include <QApplication>
 
-#include "tests/ui/window_driver.h"
+#include "tests/support/window_driver.h"
 #include "ui/validate.h"
 
 namespace {

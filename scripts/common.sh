@@ -22,9 +22,8 @@ TEST_PACKAGES=(
     dbus-x11                      # the autolaunch of a session bus, which the program must not start
 )
 
-# Compiled into the system's locales for the tests of the check under the
-# user's locale: unusual symbols, several of them more than one byte.
-TEST_LOCALES=(fr_FR de_DE de_CH ps_AF bg_BG)
+# Compiled into the system's locales for the tests: tests/locales.txt.
+mapfile -t TEST_LOCALES < <(grep -Ev '^(#|$)' "$(dirname "${BASH_SOURCE[0]}")/../tests/locales.txt")
 
 step() { printf '==> %s\n' "$*"; }
 

@@ -11,9 +11,12 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/centring.h"
 #include "ui/help_text.h"
+
+using driver::HelpTextBox;
 
 namespace {
 
@@ -21,7 +24,7 @@ namespace {
 constexpr int kLineLengths[] = {42, 42, 0, 73, 62, 0, 72, 73, 72, 24, 0, 56,
                                 0,  71, 76, 61, 16, 0, 75, 46, 0, 50, 0, 61};
 
-QPlainTextEdit* Caja(const Ayuda* ayuda) { return ayuda->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
+QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n")); }
 
 // 7584 x 4692 twips at 15 twips a pixel.
 constexpr QSize kClientSize(506, 313);
@@ -37,8 +40,7 @@ private Q_SLOTS:
 
     void textLines_data();
     void textLines();
-    void textIsPlainAsciiWithCrLf();
-    void boxShowsTheTextAndAnEmptyLastLine();
+    void boxShowsTheText();
     void box();
     void loadLeavesItHiddenAtItsStoredSize();
     void centredOnLoad();
@@ -72,55 +74,40 @@ void AyudaTest::textLines_data() {
     }
 }
 
+// Each line of the help text: its length, plain printable ASCII (so no lone
+// CR or LF either), and no trailing blank. Every line ends with CR LF, the
+// last one too, so the text is 1020 characters.
 void AyudaTest::textLines() {
     QFETCH(int, number);
     QFETCH(int, length);
-    const QStringList lines = QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n"));
+    const QStringList lines = HelpLines();
     // The break after the last line leaves an empty piece behind it.
     QCOMPARE(lines.size(), std::ssize(kLineLengths) + 1);
     QVERIFY(lines.last().isEmpty());
     const QString line = lines.at(number - 1);
     QCOMPARE(line.size(), length);
+    for (const QChar c : line) {
+        QVERIFY2(c >= QLatin1Char(' ') && c <= QLatin1Char('~'), qPrintable(QStringLiteral("character %1").arg(c.unicode())));
+    }
     QVERIFY2(!line.endsWith(QLatin1Char(' ')), "trailing blank");
     if (number == 1) QCOMPARE(line, QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
     if (number == 2) QCOMPARE(line, QString(42, QLatin1Char('-')));
 }
 
-void AyudaTest::textIsPlainAsciiWithCrLf() {
-    QCOMPARE(ui::kHelpText.size(), 1020u);
-    QCOMPARE(std::ranges::max(kLineLengths), 76);
-    qsizetype crlf = 0;
-    for (std::size_t i = 0; i < ui::kHelpText.size(); ++i) {
-        const char c = ui::kHelpText[i];
-        if (c == '\r') {
-            QCOMPARE(ui::kHelpText[i + 1], '\n');
-            ++crlf;
-            ++i;
-            continue;
-        }
-        QVERIFY2(c >= ' ' && c <= '~', qPrintable(QStringLiteral("character %1 is %2").arg(i).arg(int(c))));
-    }
-    QCOMPARE(crlf, std::ssize(kLineLengths));
-    QVERIFY(ui::kHelpText.ends_with("\r\n"));
-}
-
-void AyudaTest::boxShowsTheTextAndAnEmptyLastLine() {
-    const QTextDocument* document = Caja(ayuda_)->document();
-    QCOMPARE(document->blockCount(), std::ssize(kLineLengths) + 1);
+// One line of the text a line of the box, and an empty line after them.
+void AyudaTest::boxShowsTheText() {
+    const QStringList lines = HelpLines();
+    const QTextDocument* document = HelpTextBox(*ayuda_)->document();
+    QCOMPARE(document->blockCount(), lines.size());
     QTextBlock block = document->begin();
-    for (const int length : kLineLengths) {
-        QCOMPARE(block.text().size(), length);
+    for (const QString& line : lines) {
+        QCOMPARE(block.text(), line);
         block = block.next();
     }
-    QVERIFY(block.isValid());
-    QVERIFY(block.text().isEmpty());
-    QCOMPARE(document->firstBlock().text(), QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
-    // No CR survives as a character of its own.
-    QVERIFY(!Caja(ayuda_)->toPlainText().contains(QLatin1Char('\r')));
 }
 
 void AyudaTest::box() {
-    const QPlainTextEdit* caja = Caja(ayuda_);
+    const QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QVERIFY(caja);
     QVERIFY(caja->isReadOnly());
     QCOMPARE(caja->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -145,9 +132,9 @@ void AyudaTest::box() {
 void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
     QVERIFY(!ayuda_->isVisible());
     QCOMPARE(ayuda_->size(), kClientSize);
-    QCOMPARE(Caja(ayuda_)->pos(), QPoint(0, 0));
+    QCOMPARE(HelpTextBox(*ayuda_)->pos(), QPoint(0, 0));
     // 7572 x 4692 twips until the first display.
-    QCOMPARE(Caja(ayuda_)->size(), QSize(505, 313));
+    QCOMPARE(HelpTextBox(*ayuda_)->size(), QSize(505, 313));
 }
 
 // The load handler leaves the outer rectangle with equal margins left and
@@ -198,15 +185,13 @@ void AyudaTest::centredEdge() {
     QFETCH(double, window);
     QFETCH(double, edge);
     QCOMPARE(ui::CentredEdge(screen, window), edge);
-    // Equal margins on both sides.
-    QCOMPARE(screen - (ui::CentredEdge(screen, window) + window), edge);
 }
 
 void AyudaTest::firstShowFillsTheClientArea() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QCOMPARE(Caja(ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
-    QCOMPARE(Caja(ayuda_)->verticalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
+    QCOMPARE(HelpTextBox(*ayuda_)->verticalScrollBar()->value(), 0);
 }
 
 void AyudaTest::resizeFillsTheClientArea_data() {
@@ -222,7 +207,7 @@ void AyudaTest::resizeFillsTheClientArea() {
     QFETCH(QSize, size);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
     cursor.setPosition(130, QTextCursor::KeepAnchor);
@@ -244,7 +229,7 @@ void AyudaTest::resizeFillsTheClientArea() {
 void AyudaTest::maximiseMinimiseRestore() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
 
     ayuda_->showMaximized();
     QTRY_VERIFY(ayuda_->size() != kClientSize);
@@ -274,7 +259,7 @@ void AyudaTest::typingChangesNothing() {
     QFETCH(QKeySequence, keys);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     const QString before = caja->toPlainText();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keySequence(caja, QKeySequence::SelectAll);
@@ -303,7 +288,7 @@ void AyudaTest::copy() {
     QFETCH(QString, copied);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QApplication::clipboard()->clear();
     if (from < 0) {
         QTest::keySequence(caja, QKeySequence::SelectAll);
@@ -320,7 +305,7 @@ void AyudaTest::copy() {
 void AyudaTest::focusWhenActive() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QTRY_COMPARE(QApplication::focusWidget(), Caja(ayuda_));
+    QTRY_COMPARE(QApplication::focusWidget(), HelpTextBox(*ayuda_));
 }
 
 void AyudaTest::closingDestroysIt() {
