@@ -116,6 +116,7 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QVERIFY(first);
     const QRect centred = first->geometry();
     first->setGeometry(40, 30, 300, 200);
+    Caja(first)->moveCursor(QTextCursor::End);
     Caja(first)->verticalScrollBar()->setValue(Caja(first)->verticalScrollBar()->maximum());
     QTRY_VERIFY(Caja(first)->verticalScrollBar()->value() > 0);
 
@@ -129,6 +130,8 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QCOMPARE(again->geometry(), centred);
     QCOMPARE(Caja(again)->verticalScrollBar()->value(), 0);
     QCOMPARE(Caja(again)->horizontalScrollBar()->value(), 0);
+    QCOMPARE(Caja(again)->textCursor().anchor(), 0);
+    QCOMPARE(Caja(again)->textCursor().position(), 0);
 }
 
 void AyudaLifecycleTest::endOfProgramDestroysIt_data() {
