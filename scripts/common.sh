@@ -19,6 +19,8 @@ TEST_PACKAGES=(
     binutils-mingw-w64-x86-64     # windres, for the Windows version record
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
     strace dbus-daemon            # trace the real program, on a session bus and without
+    # read the real program through AT-SPI, as a screen reader does
+    at-spi2-core gsettings-desktop-schemas libglib2.0-bin python3-gi gir1.2-atspi-2.0 python3-pyatspi
 )
 
 # Compiled into the system's locales for the tests of the check under the
