@@ -20,6 +20,8 @@ TEST_PACKAGES=(
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
     strace dbus-daemon            # trace the real program, on a session bus and without
     dbus-x11                      # the autolaunch of a session bus, which the program must not start
+    # read the real program through AT-SPI, as a screen reader does
+    at-spi2-core gsettings-desktop-schemas libglib2.0-bin python3-gi gir1.2-atspi-2.0 python3-pyatspi
 )
 
 # Compiled into the system's locales for the tests: tests/locales.txt.

@@ -36,6 +36,8 @@ Ayuda::Ayuda() {
     ui::BuildWindow(*this, kAyuda, kControls);
     setWindowIcon(ui::HelpIcon());
     caja_ = findChild<QPlainTextEdit*>(QStringLiteral("caja"));
+    // What a screen reader says the box is, before it reads the text.
+    caja_->setAccessibleName(QStringLiteral("Help text"));
     // The only control holds the focus whenever the window is active.
     caja_->setFocus();
 }

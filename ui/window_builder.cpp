@@ -13,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "accessibility.h"
 #include "etched_group_box.h"
 #include "fonts.h"
 #include "qstring_view.h"
@@ -99,6 +100,9 @@ void ApplyLook(QWidget& control, const ControlSpec& row) {
 }  // namespace
 
 void BuildWindow(QWidget& window, const WindowSpec& layout, std::span<const ControlSpec> controls) {
+    // First: Qt makes a widget's accessible interface at the first event or
+    // question about it, and keeps it for the widget's life.
+    InstallAccessibility();
     window.setWindowTitle(ToQString(layout.title));
     // On a top-level widget, setGeometry places the client area, not the frame.
     window.setGeometry(twips::ToPixels(layout.client));

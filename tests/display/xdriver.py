@@ -290,6 +290,17 @@ class Desktop:
 
     # The clipboard.
 
+    def clear_clipboard(self):
+        """Leaves the CLIPBOARD without an owner, so that the next owner is the
+        one that copied after this: a window of the test takes it and goes."""
+        clipboard = self.atom("CLIPBOARD")
+        holder = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        holder.set_selection_owner(clipboard, X.CurrentTime)
+        holder.destroy()
+        self.d.sync()
+        if self.d.get_selection_owner(clipboard) != X.NONE:
+            raise AssertionError("the CLIPBOARD kept an owner after the test's window went")
+
     def clipboard_text(self, timeout=DEADLINE):
         """The CLIPBOARD selection converted to UTF-8 text, read as a pasting client would."""
         clipboard = self.atom("CLIPBOARD")

@@ -104,6 +104,7 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QVERIFY(first);
     const QRect centred = first->geometry();
     first->setGeometry(40, 30, 300, 200);
+    HelpTextBox(*first)->moveCursor(QTextCursor::End);
     HelpTextBox(*first)->verticalScrollBar()->setValue(HelpTextBox(*first)->verticalScrollBar()->maximum());
     QTRY_VERIFY(HelpTextBox(*first)->verticalScrollBar()->value() > 0);
 
@@ -117,6 +118,8 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QCOMPARE(again->geometry(), centred);
     QCOMPARE(HelpTextBox(*again)->verticalScrollBar()->value(), 0);
     QCOMPARE(HelpTextBox(*again)->horizontalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*again)->textCursor().anchor(), 0);
+    QCOMPARE(HelpTextBox(*again)->textCursor().position(), 0);
 }
 
 void AyudaLifecycleTest::endOfProgramDestroysIt_data() {

@@ -48,6 +48,9 @@ private Q_SLOTS:
     void centredEdge_data();
     void centredEdge();
     void firstShowFillsTheClientArea();
+    void opensWithTheCaretAtTheTop_data();
+    void opensWithTheCaretAtTheTop();
+    void showingAgainKeepsTheCaret();
     void resizeFillsTheClientArea_data();
     void resizeFillsTheClientArea();
     void maximiseMinimiseRestore();
@@ -192,6 +195,52 @@ void AyudaTest::firstShowFillsTheClientArea() {
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
     QCOMPARE(HelpTextBox(*ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
     QCOMPARE(HelpTextBox(*ayuda_)->verticalScrollBar()->value(), 0);
+}
+
+// The keys start from the top: the box does not open with Qt's caret at the
+// end of the text, where Down would jump the view to the bottom and
+// Shift+Down would select nothing.
+void AyudaTest::opensWithTheCaretAtTheTop_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    constexpr int kSecondLine = kLineLengths[0] + 1;
+    QTest::newRow("no key") << QKeySequence() << 0 << 0;
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << kSecondLine << kSecondLine;
+    QTest::newRow("Shift+Down selects the first line") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 0 << kSecondLine;
+    QTest::newRow("Up") << QKeySequence(Qt::Key_Up) << 0 << 0;
+}
+
+void AyudaTest::opensWithTheCaretAtTheTop() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
+    if (!keys.isEmpty()) QTest::keySequence(caja, keys);
+    QCOMPARE(caja->textCursor().anchor(), anchor);
+    QCOMPARE(caja->textCursor().position(), position);
+    QCOMPARE(caja->verticalScrollBar()->value(), 0);
+    QCOMPARE(caja->horizontalScrollBar()->value(), 0);
+}
+
+// Only the first show puts the caret at the top: shown again, as after a
+// minimise, the box keeps the user's caret and selection.
+void AyudaTest::showingAgainKeepsTheCaret() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
+    QTextCursor cursor = caja->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(130, QTextCursor::KeepAnchor);
+    caja->setTextCursor(cursor);
+
+    ayuda_->hide();
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QCOMPARE(caja->textCursor().anchor(), 100);
+    QCOMPARE(caja->textCursor().position(), 130);
 }
 
 void AyudaTest::resizeFillsTheClientArea_data() {
