@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
 
-    Validate validate;
+    ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.
     QApplication::setWindowIcon(validate.windowIcon());
     validate.load();
