@@ -19,6 +19,7 @@ TEST_PACKAGES=(
     binutils-mingw-w64-x86-64     # windres, for the Windows version record
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
     strace dbus-daemon            # trace the real program, on a session bus and without
+    dbus-x11                      # the autolaunch of a session bus, which the program must not start
 )
 
 # Compiled into the system's locales for the tests: tests/locales.txt.

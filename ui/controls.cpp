@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
+#include "etched_group_box.h"
 #include "fonts.h"
 #include "qstring_view.h"
 #include "read_only_text_box.h"
@@ -58,7 +58,7 @@ void SetUpWindow(QWidget& window, const WindowLayout& layout) {
 }
 
 QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, const Rgb& background) {
-    auto* frame = Placed(new QGroupBox(ToQString(row.text), &parent), row, Qt::NoFocus);
+    auto* frame = Placed(new EtchedGroupBox(ToQString(row.text), &parent), row, Qt::NoFocus);
     SetColour(*frame, QPalette::Window, background);
     frame->setAutoFillBackground(true);
     SetColour(*frame, QPalette::WindowText, caption);

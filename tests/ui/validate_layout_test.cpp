@@ -185,7 +185,7 @@ void ValidateLayoutTest::controls() {
     const auto matches = window_->findChildren<QWidget*>(name);
     QCOMPARE(matches.size(), 1);
     QWidget* widget = matches.front();
-    QCOMPARE(widget->metaObject()->className(), className);
+    QVERIFY2(widget->inherits(qPrintable(className)), widget->metaObject()->className());
     QCOMPARE(widget->parentWidget()->objectName(), parent);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(ControlText(widget), text);
