@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
     // title, and the titles are fixed texts.
     KeepFromAutolaunchingABus();
 
-    Validate validate;
+    ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.
     QApplication::setWindowIcon(validate.windowIcon());
     validate.load();

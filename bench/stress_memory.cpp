@@ -14,6 +14,8 @@
 #include "tests/support/window_driver.h"
 #include "ui/validate.h"
 
+using ui::Validate;
+
 namespace {
 
 // VmRSS from /proc/self/status, in kB; -1 where it cannot be read.

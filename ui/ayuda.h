@@ -6,22 +6,22 @@
 #include <QWidget>
 
 class QMargins;
-class QPlainTextEdit;
 class QResizeEvent;
 
 namespace ui {
+
 class FrameExtents;
-}
+class ReadOnlyTextBox;
 
 // A top-level window of its own, not owned by the main window. Closing it
-// deletes it; the next Load creates it anew.
+// deletes it; the next LoadHidden creates it anew.
 class Ayuda : public QWidget {
     Q_OBJECT
 
 public:
     // Creates the window hidden, to be deleted when it closes, and runs its
     // load handler: it stands centred on the screen before it is ever shown.
-    static Ayuda* Load();
+    static Ayuda* LoadHidden();
 
     // Shows the window without blocking, restores it if it is minimised,
     // and brings it to the front as the active window. It keeps its place
@@ -42,9 +42,11 @@ private:
     // screen that the load handler read.
     void centre(const QMargins& frame);
 
-    QPlainTextEdit* caja_ = nullptr;
+    ReadOnlyTextBox* caja_ = nullptr;
     QRect loadScreen_;
     // Until the first show: the window manager's answer, if it comes later
     // than the load, centres the window again by the frame it gives.
-    ui::FrameExtents* frame_ = nullptr;
+    FrameExtents* frame_ = nullptr;
 };
+
+}  // namespace ui

@@ -5,9 +5,12 @@
 #include <QPointer>
 #include <QWidget>
 
-class Ayuda;
 class QCloseEvent;
 class QLineEdit;
+
+namespace ui {
+
+class Ayuda;
 
 class Validate : public QWidget {
     Q_OBJECT
@@ -35,3 +38,5 @@ private:
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
 };
+
+}  // namespace ui

@@ -42,24 +42,24 @@ inline QString VerdictText(cardcheck::CheckResult result) {
     return ui::ToQString(cardcheck::MessageFor(result).text);
 }
 
-inline QPushButton* Button(const Validate& window, const char* name) {
+inline QPushButton* Button(const ui::Validate& window, const char* name) {
     return window.findChild<QPushButton*>(QLatin1String(name));
 }
 
-inline QLineEdit* NumberBox(const Validate& window) {
+inline QLineEdit* NumberBox(const ui::Validate& window) {
     return window.findChild<QLineEdit*>(QStringLiteral("cajadetexto"));
 }
 
 // Every help window that exists, shown or hidden.
-inline QList<Ayuda*> HelpWindows() {
-    QList<Ayuda*> found;
+inline QList<ui::Ayuda*> HelpWindows() {
+    QList<ui::Ayuda*> found;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) found << ayuda;
+        if (auto* ayuda = qobject_cast<ui::Ayuda*>(widget)) found << ayuda;
     }
     return found;
 }
 
-inline QPlainTextEdit* HelpTextBox(const Ayuda& ayuda) {
+inline QPlainTextEdit* HelpTextBox(const ui::Ayuda& ayuda) {
     return ayuda.findChild<QPlainTextEdit*>(QStringLiteral("caja"));
 }
 
@@ -72,7 +72,7 @@ inline QPlainTextEdit* HelpTextBox(const Ayuda& ayuda) {
 // active modal widget, and clicks its OK button; a press that shows no box
 // leaves the timer unfired and is not counted. Returns how many boxes of
 // each text were dismissed.
-inline std::map<QString, int> PressValidate(Validate& window, int presses, const QStringList& entries) {
+inline std::map<QString, int> PressValidate(ui::Validate& window, int presses, const QStringList& entries) {
     QPushButton* validar = Button(window, "validar");
     QLineEdit* cajadetexto = NumberBox(window);
     std::map<QString, int> dismissed;
@@ -98,15 +98,15 @@ inline std::map<QString, int> PressValidate(Validate& window, int presses, const
 // Opens the help window with "What's this?" and closes it through its
 // platform window, the road of the close box, `rounds` times. Returns how
 // many rounds showed a help window that was deleted once closed.
-inline int OpenAndCloseHelp(Validate& window, int rounds) {
+inline int OpenAndCloseHelp(ui::Validate& window, int rounds) {
     QPushButton* quesesto = Button(window, "quesesto");
     int closed = 0;
     for (int i = 0; i < rounds; ++i) {
         quesesto->click();
         QCoreApplication::processEvents();
-        const QList<Ayuda*> windows = HelpWindows();
+        const QList<ui::Ayuda*> windows = HelpWindows();
         if (windows.size() != 1 || !windows.front()->isVisible()) continue;
-        const QPointer<Ayuda> ayuda = windows.front();
+        const QPointer<ui::Ayuda> ayuda = windows.front();
         ayuda->windowHandle()->close();
         QCoreApplication::processEvents();
         // Closing deletes it later: now, as the event loop would.

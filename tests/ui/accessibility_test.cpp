@@ -10,20 +10,19 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/help_text.h"
 #include "ui/validate.h"
 
 namespace {
 
-Ayuda* HelpWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) return ayuda;
-    }
-    return nullptr;
-}
+using ui::Ayuda;
+using ui::Validate;
 
-QPlainTextEdit* Caja() { return HelpWindow()->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
+Ayuda* HelpWindow() { return driver::HelpWindows().value(0); }
+
+QPlainTextEdit* Caja() { return driver::HelpTextBox(*HelpWindow()); }
 
 QAccessibleInterface* Interface(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
 

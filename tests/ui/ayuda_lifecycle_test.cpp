@@ -10,6 +10,8 @@
 
 #include "tests/support/window_driver.h"
 
+using ui::Ayuda;
+using ui::Validate;
 using driver::HelpTextBox;
 using driver::HelpWindows;
 

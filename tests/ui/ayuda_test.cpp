@@ -16,6 +16,7 @@
 #include "ui/centring.h"
 #include "ui/help_text.h"
 
+using ui::Ayuda;
 using driver::HelpTextBox;
 
 namespace {
@@ -65,7 +66,7 @@ private:
     QPointer<Ayuda> ayuda_;
 };
 
-void AyudaTest::init() { ayuda_ = Ayuda::Load(); }
+void AyudaTest::init() { ayuda_ = Ayuda::LoadHidden(); }
 
 void AyudaTest::cleanup() { delete ayuda_; }
 

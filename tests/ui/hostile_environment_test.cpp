@@ -11,6 +11,7 @@
 
 #include "tests/support/window_driver.h"
 
+using ui::Validate;
 using cardcheck::CheckResult;
 using driver::VerdictText;
 

@@ -7,6 +7,7 @@
 
 #include "tests/support/window_driver.h"
 
+using ui::Validate;
 using cardcheck::CheckResult;
 using driver::VerdictText;
 

@@ -13,6 +13,9 @@
 
 #include "tests/support/window_driver.h"
 
+using ui::Ayuda;
+using ui::Validate;
+
 using Action = std::function<void(Validate&)>;
 Q_DECLARE_METATYPE(Action)
 

@@ -9,6 +9,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/qstring_view.h"
 
+using ui::Validate;
 using cardcheck::CheckResult;
 Q_DECLARE_METATYPE(CheckResult)
 

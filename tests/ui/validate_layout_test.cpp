@@ -14,6 +14,8 @@
 #include "ui/twips.h"
 #include "ui/validate.h"
 
+using ui::Validate;
+
 namespace {
 
 struct Expected {
