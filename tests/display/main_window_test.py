@@ -246,6 +246,7 @@ class MainWindowTest(ProgramTestCase):
             return found
         try:
             wait_until(lambda: min(contrasts().values()) >= VISIBLE_CONTRAST, "the frame to be drawn")
+            print(f"the frame's contrast with black per edge: {contrasts()}")
         except AssertionError:
             self.desktop.screenshot(screenshot_path("frame_not_visible"), self.desktop.outer_rect(main))
             self.fail(f"the frame's line is too faint on black, contrast per edge: {contrasts()}")
@@ -275,7 +276,9 @@ class MainWindowTest(ProgramTestCase):
         # process, not to init, so nothing that outlives the program is lost.
         libc = ctypes.CDLL(None, use_errno=True)
         self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0, os.strerror(ctypes.get_errno()))
-        for with_bus in (False, True):
+        # Without a bus, each start would have left a dbus-launch, or found
+        # the bus that an earlier one left.
+        for with_bus, starts in ((False, 20), (True, 1)):
             with self.subTest(session_bus=with_bus):
                 scratch = tempfile.mkdtemp(prefix="ccv-processes-")
                 self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
@@ -288,11 +291,14 @@ class MainWindowTest(ProgramTestCase):
                     self.addCleanup(bus.stop)
                     environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
                 before = set(children_of(os.getpid()))
-                program, main = self.start(environment=environment)
-                self.press(main, "salir")
-                self.assertEqual(program.wait_exit(), 0)
+                for _ in range(starts):
+                    program, main = self.start(environment=environment)
+                    self.press(main, "salir")
+                    self.assertEqual(program.wait_exit(), 0)
                 left = set(children_of(os.getpid())) - before
                 commands = sorted(self.command_of(pid) for pid in left)
+                print(f"{'with' if with_bus else 'without'} a session bus: {len(left)} processes left "
+                      f"after {starts} starts")
                 for pid in left:
                     os.kill(pid, signal.SIGTERM)
                 self.assertEqual(commands, [], "processes that the program started outlive it")
