@@ -2,6 +2,7 @@
 // window closes.
 #include <QApplication>
 
+#include "platform.h"
 #include "session_bus.h"
 #include "ui/validate.h"
 #include "version.h"
@@ -13,7 +14,9 @@ int main(int argc, char* argv[]) {
     char fallbackName[] = "ccvalidator";
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
+    platform::ChooseWindowSystem();
     QApplication app(qtArgc, qtArgv);
+    platform::Started();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
     QApplication::setApplicationVersion(QString::fromLatin1(version::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));

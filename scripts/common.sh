@@ -4,8 +4,9 @@
 # To build and run the program.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins
-    libxcb1-dev  # the help window asks the X11 window manager for its frame
+    qt6-base-dev qt6-qpa-plugins  # the X11 platform plugin
+    qt6-wayland  # runs on Wayland where no X display can be reached
+    libxcb1-dev libxcb-ewmh-dev  # the help window asks the X11 window manager for its frame
     fonts-liberation2 fonts-dejavu-core
 )
 

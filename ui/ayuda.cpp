@@ -39,12 +39,6 @@ Ayuda* Ayuda::LoadHidden() {
 }
 
 void Ayuda::ShowInFront() {
-    if (frame_) {
-        // It stands centred by the window manager's frame when first shown.
-        frame_->wait();
-        delete frame_;
-        frame_ = nullptr;
-    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -60,15 +54,20 @@ void Ayuda::load() {
     caja_->move(0, 0);
 
     loadScreen_ = screen()->geometry();
-    frame_ = new FrameExtents(*this);
-    connect(frame_, &FrameExtents::known, this, &Ayuda::centre);
-    centre(frame_->margins());
+    const auto* frame = new FrameExtents(*this);
+    connect(frame, &FrameExtents::changed, this, &Ayuda::frameChanged);
+    centre(frame->margins());
 }
 
 void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
     SetOuterTop(*this, frame, loadScreen_.top() + qRound(CentredEdge(loadScreen_.height(), outer.height())));
     SetOuterLeft(*this, frame, loadScreen_.left() + qRound(CentredEdge(loadScreen_.width(), outer.width())));
+    centred_ = geometry().topLeft();
+}
+
+void Ayuda::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {
+    if (!clientPosition || *clientPosition == centred_) centre(frame);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 class QCloseEvent;
 class QLineEdit;
+class QShowEvent;
 
 namespace ui {
 
@@ -27,6 +28,8 @@ public:
 protected:
     // Closing this window, by its close box or by "Exit", ends the program.
     void closeEvent(QCloseEvent* event) override;
+    // Shown by the program, the window asks to become the active one.
+    void showEvent(QShowEvent* event) override;
 
 private Q_SLOTS:
     void validarPressed();

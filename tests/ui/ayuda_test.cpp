@@ -11,9 +11,12 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <optional>
+
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/centring.h"
+#include "ui/frame_extents.h"
 #include "ui/help_text.h"
 
 using ui::Ayuda;
@@ -30,6 +33,19 @@ QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStrin
 // 7584 x 4692 twips at 15 twips a pixel.
 constexpr QSize kClientSize(506, 313);
 
+// Why `outer` is not centred on `screen`: equal margins left and right, and
+// above and below, within a pixel; empty when it is.
+QByteArray OffCentre(const QRect& outer, const QRect& screen) {
+    const int left = outer.left() - screen.left();
+    const int right = screen.right() - outer.right();
+    const int top = outer.top() - screen.top();
+    const int bottom = screen.bottom() - outer.bottom();
+    if (qAbs(left - right) <= 1 && qAbs(top - bottom) <= 1) return {};
+    return QStringLiteral("screen %1 x %2, outer %3 x %4 at (%5, %6)")
+        .arg(screen.width()).arg(screen.height()).arg(outer.width())
+        .arg(outer.height()).arg(outer.left()).arg(outer.top()).toUtf8();
+}
+
 }  // namespace
 
 class AyudaTest : public QObject {
@@ -45,6 +61,8 @@ private Q_SLOTS:
     void box();
     void loadLeavesItHiddenAtItsStoredSize();
     void centredOnLoad();
+    void lateFrame_data();
+    void lateFrame();
     void firstShowKeepsTheCentredPlace();
     void centredEdge_data();
     void centredEdge();
@@ -146,18 +164,53 @@ void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
 // than the window. The test runs again on other screens (CMakeLists.txt).
 void AyudaTest::centredOnLoad() {
     QVERIFY(!ayuda_->isVisible());
-    const QRect screen = ayuda_->screen()->geometry();
     const QRect outer = ayuda_->geometry().marginsAdded(ayuda_->windowHandle()->frameMargins());
-    const int left = outer.left() - screen.left();
-    const int right = screen.right() - outer.right();
-    const int top = outer.top() - screen.top();
-    const int bottom = screen.bottom() - outer.bottom();
-    const QByteArray where = QStringLiteral("screen %1 x %2, outer %3 x %4 at (%5, %6)")
-                                 .arg(screen.width()).arg(screen.height()).arg(outer.width())
-                                 .arg(outer.height()).arg(outer.left()).arg(outer.top()).toUtf8();
-    QVERIFY2(qAbs(left - right) <= 1, where.constData());
-    QVERIFY2(qAbs(top - bottom) <= 1, where.constData());
+    const QByteArray offCentre = OffCentre(outer, ayuda_->screen()->geometry());
+    QVERIFY2(offCentre.isEmpty(), offCentre.constData());
     QCOMPARE(ayuda_->size(), kClientSize);
+}
+
+void AyudaTest::lateFrame_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QPoint>("movedBy");
+    QTest::addColumn<bool>("centredAgain");
+    QTest::newRow("hidden") << false << QPoint() << true;
+    QTest::newRow("shown, where it was centred") << true << QPoint() << true;
+    QTest::newRow("shown, moved by the user") << true << QPoint(-200, 90) << false;
+}
+
+// A frame that the window manager tells only after the load, or only once
+// it has framed the shown window, centres the window again, unless the
+// user has moved the window meanwhile.
+void AyudaTest::lateFrame() {
+    QFETCH(bool, shown);
+    QFETCH(QPoint, movedBy);
+    QFETCH(bool, centredAgain);
+    auto* frameExtents = ayuda_->findChild<ui::FrameExtents*>();
+    QVERIFY(frameExtents);
+    if (shown) {
+        ayuda_->ShowInFront();
+        QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    }
+    if (!movedBy.isNull()) {
+        ayuda_->setGeometry(ayuda_->geometry().translated(movedBy));
+        QTRY_COMPARE(ayuda_->windowHandle()->position(), ayuda_->geometry().topLeft());
+    }
+    const QRect before = ayuda_->geometry();
+    // Far wider than the frame that the offscreen platform draws.
+    const QMargins frame(9, 52, 9, 11);
+    const std::optional<QPoint> standing = shown ? std::optional(before.topLeft()) : std::nullopt;
+
+    Q_EMIT frameExtents->changed(frame, standing);
+
+    QCOMPARE(ayuda_->size(), kClientSize);
+    if (!centredAgain) {
+        QCOMPARE(ayuda_->geometry(), before);
+        return;
+    }
+    QVERIFY(ayuda_->geometry() != before);
+    const QByteArray offCentre = OffCentre(ayuda_->geometry().marginsAdded(frame), ayuda_->screen()->geometry());
+    QVERIFY2(offCentre.isEmpty(), offCentre.constData());
 }
 
 // Showing does not place it again, also when the program has waited for
