@@ -85,14 +85,9 @@ class PrivateDisplay:
         return None if value is None else value.value
 
     def managed(self):
-        """A manager holds the root window's redirection, and an EWMH one has
-        a check window that names itself."""
-        refused = error.CatchError(error.BadAccess)
-        self.root.change_attributes(event_mask=X.SubstructureRedirectMask, onerror=refused)
-        self.d.sync()
-        if not refused.get_error():
-            self.root.change_attributes(event_mask=0)
-            self.d.sync()
+        """Some client has taken the root window's redirection, and an EWMH
+        manager has a check window that names itself."""
+        if not self.root.get_attributes().all_event_masks & X.SubstructureRedirectMask:
             return False
         if not self.ewmh:
             return True
