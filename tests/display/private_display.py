@@ -15,22 +15,9 @@ from Xlib import X, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
-from xdriver import FRAME_CORNER, MAIN_CONTROLS, end, px
+from xdriver import FRAME_CORNER, MAIN_CONTROLS, end, px, wait_until
 
 SCREEN = (1280, 1024)
-DEADLINE = 20.0
-
-
-def wait_until(probe, what, timeout=DEADLINE, poll=0.005):
-    """Polls probe until it gives a true value, and returns that value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(poll)
 
 
 class PrivateDisplay:

@@ -16,7 +16,7 @@ from Xlib import X, XK
 from Xlib.protocol import event
 
 from private_display import PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, TITLE, VALID, end, px
+from xdriver import HELP_TITLE, TITLE, VALID, end, program_path, px
 
 QUIET_WM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")
 MAIN_CLIENT = (px(1488), px(2460), px(7128), px(3048))
@@ -33,9 +33,7 @@ class QuietWindowManagerTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.path = os.environ.get("CCV_PROGRAM")
-        if not cls.path or not os.access(cls.path, os.X_OK):
-            raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {cls.path!r}")
+        cls.path = program_path()
 
     def session(self, kind):
         """A display of its own, under quiet_wm.py of that kind, or none."""
