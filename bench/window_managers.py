@@ -19,8 +19,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "displ
 
 from Xlib import X, XK  # noqa: E402
 
-from private_display import DEADLINE, PrivateDisplay, wait_until  # noqa: E402
-from xdriver import HELP_TITLE, TITLE, VALID, end  # noqa: E402
+from private_display import PrivateDisplay  # noqa: E402
+from xdriver import DEADLINE, HELP_TITLE, TITLE, VALID, end, wait_until  # noqa: E402
 
 # name: the command, its environment, and whether it is an EWMH manager (one
 # with a check window); the compositors without compositing, for which Xvfb

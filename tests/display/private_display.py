@@ -15,22 +15,9 @@ from Xlib import X, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
-from xdriver import FRAME_CORNER, MAIN_CONTROLS, end, px
+from xdriver import FRAME_CORNER, MAIN_CONTROLS, end, px, wait_until
 
 SCREEN = (1280, 1024)
-DEADLINE = 20.0
-
-
-def wait_until(probe, what, timeout=DEADLINE, poll=0.005):
-    """Polls probe until it gives a true value, and returns that value."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(poll)
 
 
 class PrivateDisplay:
@@ -85,14 +72,9 @@ class PrivateDisplay:
         return None if value is None else value.value
 
     def managed(self):
-        """A manager holds the root window's redirection, and an EWMH one has
-        a check window that names itself."""
-        refused = error.CatchError(error.BadAccess)
-        self.root.change_attributes(event_mask=X.SubstructureRedirectMask, onerror=refused)
-        self.d.sync()
-        if not refused.get_error():
-            self.root.change_attributes(event_mask=0)
-            self.d.sync()
+        """Some client has taken the root window's redirection, and an EWMH
+        manager has a check window that names itself."""
+        if not self.root.get_attributes().all_event_masks & X.SubstructureRedirectMask:
             return False
         if not self.ewmh:
             return True

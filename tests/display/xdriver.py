@@ -45,7 +45,7 @@ def px(twips):
     return sign * int(abs(twips) / TWIPS_PER_PIXEL + 0.5)
 
 
-def wait_until(probe, what, timeout=DEADLINE):
+def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
     """Polls probe until it gives a true value, and returns that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -54,7 +54,15 @@ def wait_until(probe, what, timeout=DEADLINE):
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(POLL)
+        time.sleep(poll)
+
+
+def program_path():
+    """The built ccvalidator that the test runs, as CMake names it."""
+    path = os.environ.get("CCV_PROGRAM")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {path!r}")
+    return path
 
 
 class Rect:
@@ -489,9 +497,7 @@ class ProgramTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.path = os.environ.get("CCV_PROGRAM")
-        if not cls.path or not os.access(cls.path, os.X_OK):
-            raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {cls.path!r}")
+        cls.path = program_path()
         cls.desktop = Desktop()
 
     @classmethod
