@@ -23,6 +23,9 @@ TITLE = "Dividu's Credit Card Number Validator"
 HELP_TITLE = "What's this?"
 VALID = "4539451203987356"
 
+# The main window's client area on the screen in twips: its fixed place and size.
+MAIN_CLIENT = (1488, 2460, 7128, 3048)
+
 # The main window's buttons in twips, relative to its client area: the
 # frame's children lie at the frame's corner plus their own place.
 FRAME_CORNER = (120, 840)
@@ -92,7 +95,6 @@ class Desktop:
         if not self.d.has_extension("XTEST"):
             raise RuntimeError(f"the X server on {name} lacks the XTEST extension")
         self.root = self.d.screen().root
-        self._probe = None
         wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"),
                    f"a window manager on {name}")
 
@@ -150,6 +152,17 @@ class Desktop:
         client = self.client_rect(window)
         left, right, top, bottom = self.frame_extents(window)
         return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
+
+    def margins(self, window):
+        """The screen's margins around the window's outer rectangle: left,
+        right, top and bottom."""
+        outer = self.outer_rect(window)
+        width, height = self.screen_size()
+        return (outer.x, width - outer.x - outer.width, outer.y, height - outer.y - outer.height)
+
+    def stacking(self):
+        """The ids of the managed windows, from the bottom to the top."""
+        return [int(xid) for xid in self._property(self.root, "_NET_CLIENT_LIST_STACKING") or []]
 
     def icons(self, window):
         """The images of the window's _NET_WM_ICON: (width, height) -> ARGB pixels."""
@@ -221,20 +234,21 @@ class Desktop:
         self._fake(X.ButtonPress, 1)
         self._fake(X.ButtonRelease, 1)
         self.d.sync()
-        self.wm_round_trip()
+        wait_until(self._pointer_free, "the window manager to let the click through")
 
-    def wm_round_trip(self):
-        """Returns once the window manager has handled everything sent before.
-        openbox holds each click (it grabs the button to focus and raise the
-        window) and replays it later, while keys pass at once: without this,
-        keys typed after a click can reach the program before the click."""
-        if self._probe is None:
-            self._probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-        extents = self.atom("_NET_FRAME_EXTENTS")
-        self._probe.delete_property(extents)
-        # The answer: openbox sets the frame that it would give the window.
-        self._send_to_root(self._probe, "_NET_REQUEST_FRAME_EXTENTS", [])
-        wait_until(lambda: self.frame_extents(self._probe) is not None, "the window manager to answer")
+    def _pointer_free(self):
+        """Whether no client holds the pointer: a window manager that grabs
+        the button to focus and raise a window holds the click until it
+        replays it, while keys pass at once, so that keys typed after a
+        click could reach the program before the click. Every manager lets
+        go in the end; not every one answers a request that would mark its
+        progress (KWin answers no _NET_REQUEST_FRAME_EXTENTS)."""
+        status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE, X.CurrentTime)
+        if status != X.GrabSuccess:
+            return False
+        self.d.ungrab_pointer(X.CurrentTime)
+        self.d.sync()
+        return True
 
     def click_twips(self, window, x_twips, y_twips):
         """A left click at a point of the window's client area given in twips."""
@@ -421,6 +435,47 @@ class ProgramTestCase(unittest.TestCase):
         """Clicks the middle of one of the main window's controls."""
         left, top, width, height = MAIN_CONTROLS[control]
         self.desktop.click_twips(main, FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2)
+
+    def to_front(self, program, main):
+        """Brings the main window to the front, as a user would before using
+        it, so that the help window cannot hide its controls."""
+        self.desktop.activate(main)
+        program.wait_focus(main, "the main window to come to the front")
+
+    def press_main(self, program, main, control):
+        self.to_front(program, main)
+        self.press(main, control)
+
+    def open_help(self, program, main):
+        """Presses "What's this?"; returns the help window once it has the focus."""
+        self.press_main(program, main, "quesesto")
+        help_window = program.wait_window(HELP_TITLE)
+        program.wait_focus(help_window, "the help window to take the keyboard focus")
+        return help_window
+
+    def off_centre(self, window):
+        """Why the window's outer rectangle is not centred on the screen; None
+        when its margins left and right, and above and below, differ by a
+        pixel at most."""
+        if self.desktop.frame_extents(window) is None:
+            return "the window manager has put no frame extents on the window"
+        left, right, top, bottom = self.desktop.margins(window)
+        outer = self.desktop.outer_rect(window)
+        if abs(left - right) > 1:
+            return f"outer {outer} is not centred across the screen: margins left {left}, right {right}"
+        if abs(top - bottom) > 1:
+            return f"outer {outer} is not centred down the screen: margins top {top}, bottom {bottom}"
+        return None
+
+    def wait_centred(self, window, when):
+        """Returns once the window stands centred on the screen; fails with
+        where it stands when it does not in time."""
+        try:
+            wait_until(lambda: self.off_centre(window) is None, f"the window to stand centred at {when}")
+            return
+        except AssertionError:
+            pass
+        self.fail(f"{when}: {self.off_centre(window)}, still {DEADLINE:g} s later")
 
     def wait_box(self, program, known, what):
         """The message box that comes up beside the known windows, once it has
