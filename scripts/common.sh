@@ -19,6 +19,11 @@ TEST_PACKAGES=(
     binutils-mingw-w64-x86-64     # windres, for the Windows version record
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
     strace dbus-daemon            # trace the real program, on a session bus and without
+    # The desktops that the display tests run under besides openbox; KWin
+    # draws no frames without Breeze, and mutter starts no XWayland without it.
+    mutter xwayland kwin-x11 kwin-style-breeze xfwm4
+    qt6-wayland                   # the platform that the program could take on Wayland
+    procps                        # ps, to see a desktop's helpers end
 )
 
 # Compiled into the system's locales for the tests of the check under the
