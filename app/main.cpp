@@ -2,11 +2,14 @@
 // window closes.
 #include <QApplication>
 
+#include "platform.h"
 #include "ui/validate.h"
 #include "version.h"
 
 int main(int argc, char* argv[]) {
+    platform::ChooseWindowSystem();
     QApplication app(argc, argv);
+    platform::Started();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
     QApplication::setApplicationVersion(QString::fromLatin1(version::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));

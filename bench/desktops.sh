@@ -9,7 +9,7 @@ source scripts/common.sh
 source tests/display/xsession.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-xlib xvfb openbox x11-utils procps \
-    dbus-daemon mutter xwayland kwin-x11 kwin-style-breeze xfwm4 qt6-wayland
+    dbus-daemon mutter xwayland kwin-x11 kwin-style-breeze xfwm4
 
 step "Building Release in build-perf/"
 cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

@@ -4,8 +4,9 @@
 # To build and run the program.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins
-    libxcb1-dev  # the help window asks the X11 window manager for its frame
+    qt6-base-dev qt6-qpa-plugins  # the X11 platform plugin
+    qt6-wayland  # runs on Wayland where no X display can be reached
+    libxcb1-dev libxcb-ewmh-dev  # the help window asks the X11 window manager for its frame
     fonts-liberation2 fonts-dejavu-core
 )
 
@@ -22,7 +23,6 @@ TEST_PACKAGES=(
     # The desktops that the display tests run under besides openbox; KWin
     # draws no frames without Breeze, and mutter starts no XWayland without it.
     mutter xwayland kwin-x11 kwin-style-breeze xfwm4
-    qt6-wayland                   # the platform that the program could take on Wayland
     procps                        # ps, to see a desktop's helpers end
 )
 

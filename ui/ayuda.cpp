@@ -47,12 +47,6 @@ Ayuda* Ayuda::Load() {
 }
 
 void Ayuda::ShowInFront() {
-    if (frame_) {
-        // It stands centred by the window manager's frame when first shown.
-        frame_->wait();
-        delete frame_;
-        frame_ = nullptr;
-    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -68,13 +62,18 @@ void Ayuda::load() {
     caja_->move(0, 0);
 
     loadScreen_ = screen()->geometry();
-    frame_ = new ui::FrameExtents(*this);
-    connect(frame_, &ui::FrameExtents::known, this, &Ayuda::centre);
-    centre(frame_->margins());
+    const auto* frame = new ui::FrameExtents(*this);
+    connect(frame, &ui::FrameExtents::changed, this, &Ayuda::frameChanged);
+    centre(frame->margins());
 }
 
 void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
     ui::SetOuterTop(*this, frame, loadScreen_.top() + qRound(ui::CentredEdge(loadScreen_.height(), outer.height())));
     ui::SetOuterLeft(*this, frame, loadScreen_.left() + qRound(ui::CentredEdge(loadScreen_.width(), outer.width())));
+    centred_ = geometry().topLeft();
+}
+
+void Ayuda::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {
+    if (!clientPosition || *clientPosition == centred_) centre(frame);
 }

@@ -2,16 +2,15 @@
 // by hand on an example number.
 #pragma once
 
+#include <optional>
+
+#include <QPoint>
 #include <QRect>
 #include <QWidget>
 
 class QMargins;
 class QPlainTextEdit;
 class QResizeEvent;
-
-namespace ui {
-class FrameExtents;
-}
 
 // A top-level window of its own, not owned by the main window. Closing it
 // deletes it; the next Load creates it anew.
@@ -41,10 +40,14 @@ private:
     // The outer rectangle of the window, by `frame`, to the middle of the
     // screen that the load handler read.
     void centre(const QMargins& frame);
+    // A frame that the platform tells after the load, before the window is
+    // on the screen or once it is, centres the window again by it, unless
+    // the window is on the screen and no longer stands where it was
+    // centred: a place that the user chose stays.
+    void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
     QPlainTextEdit* caja_ = nullptr;
     QRect loadScreen_;
-    // Until the first show: the window manager's answer, if it comes later
-    // than the load, centres the window again by the frame it gives.
-    ui::FrameExtents* frame_ = nullptr;
+    // Where the last centring put the client area's top-left corner.
+    QPoint centred_;
 };

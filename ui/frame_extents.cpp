@@ -1,27 +1,25 @@
 #include "frame_extents.h"
 
 #include <QGuiApplication>
-#include <QMarginsF>
+#include <QMetaObject>
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
 
 #if CCV_X11_FRAME_EXTENTS
 #include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
-#include <thread>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QPointF>
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 #endif
 
 namespace ui {
@@ -29,168 +27,137 @@ namespace ui {
 #if CCV_X11_FRAME_EXTENTS
 namespace {
 
-// How long a first show waits for an answer that has not come yet; it only
-// runs out when a window manager claims support and then does not answer.
-constexpr auto kAnswerDeadline = std::chrono::milliseconds(500);
-constexpr auto kPollInterval = std::chrono::microseconds(200);
-
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
-// Every request below goes out when it is made and its reply is read when
-// it is needed, so that requests that do not wait for each other share one
-// round trip to the X server.
-
-enum Atom : std::size_t { kFrameExtents, kRequestFrameExtents, kSupportingWmCheck, kSupported, kAtomCount };
-constexpr std::array<std::string_view, kAtomCount> kAtomNames = {
-    "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"};
-using Atoms = std::array<xcb_atom_t, kAtomCount>;
-
-class AtomsRequest {
-public:
-    explicit AtomsRequest(xcb_connection_t* connection) : connection_(connection) {
-        for (std::size_t i = 0; i < kAtomCount; ++i) {
-            cookies_[i] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(kAtomNames[i].size()),
-                                          kAtomNames[i].data());
-        }
+// The window that the _NET_SUPPORTING_WM_CHECK of `window` names; none if
+// it names none or `window` is gone. The error is taken here, so it never
+// reaches Qt's event queue.
+xcb_window_t CheckWindow(xcb_ewmh_connection_t& ewmh, xcb_window_t window) {
+    xcb_window_t named = XCB_NONE;
+    xcb_generic_error_t* error = nullptr;
+    if (!xcb_ewmh_get_supporting_wm_check_reply(&ewmh, xcb_ewmh_get_supporting_wm_check(&ewmh, window), &named,
+                                                &error)) {
+        named = XCB_NONE;
     }
-
-    Atoms reply() const {
-        Atoms atoms{};
-        for (std::size_t i = 0; i < kAtomCount; ++i) {
-            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies_[i], nullptr));
-            atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        }
-        return atoms;
-    }
-
-private:
-    xcb_connection_t* connection_;
-    std::array<xcb_intern_atom_cookie_t, kAtomCount> cookies_;
-};
-
-// The 32-bit values of a property of the given type, up to `count` of them;
-// none if the property is missing or the window is gone. The error is taken
-// here, so it never reaches Qt's event queue.
-template <typename T>
-class Property {
-public:
-    Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
-             std::uint32_t count)
-        : connection_(connection), type_(type),
-          cookie_(xcb_get_property(connection, 0, window, property, type, 0, count)) {}
-    Property(const Property&) = delete;
-    Property& operator=(const Property&) = delete;
-    ~Property() {
-        if (!read_) xcb_discard_reply(connection_, cookie_.sequence);
-    }
-
-    std::span<const T> values() {
-        if (!read_) {
-            read_ = true;
-            xcb_generic_error_t* error = nullptr;
-            reply_.reset(xcb_get_property_reply(connection_, cookie_, &error));
-            std::free(error);
-            if (reply_ && (reply_->type != type_ || reply_->format != 32)) reply_.reset();
-        }
-        if (!reply_) return {};
-        return {static_cast<const T*>(xcb_get_property_value(reply_.get())), reply_->value_len};
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_atom_t type_;
-    xcb_get_property_cookie_t cookie_;
-    bool read_ = false;
-    Reply<xcb_get_property_reply_t> reply_;
-};
-
-std::optional<QMargins> FrameOf(Property<std::uint32_t>& extents) {
-    const auto value = extents.values();
-    if (value.size() != 4) return std::nullopt;
-    // left, right, top, bottom
-    return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]), static_cast<int>(value[1]),
-                    static_cast<int>(value[3]));
-}
-
-// EWMH: a client may ask the window manager for the frame that it would
-// give an unmapped window; the answer arrives as the property
-// _NET_FRAME_EXTENTS on the window.
-struct FirstAnswer {
-    std::optional<QMargins> frame;  // known already, in device pixels
-    xcb_atom_t pending = XCB_ATOM_NONE;  // asked: the property that will hold the answer
-};
-
-// Neither a frame nor a question where no running window manager supports
-// the request.
-FirstAnswer AskWindowManager(xcb_connection_t* connection, xcb_window_t window) {
-    const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection, window);
-    const Atoms atoms = AtomsRequest(connection).reply();
-    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
-    if (!geometry) return {};
-    const xcb_window_t root = geometry->root;
-
-    Property<std::uint32_t> known(connection, window, atoms[kFrameExtents], XCB_ATOM_CARDINAL, 4);
-    Property<xcb_window_t> manager(connection, root, atoms[kSupportingWmCheck], XCB_ATOM_WINDOW, 1);
-    Property<xcb_atom_t> supported(connection, root, atoms[kSupported], XCB_ATOM_ATOM, 4096);
-    if (const auto frame = FrameOf(known)) return {.frame = frame};
-    // A manager that has gone leaves its properties on the root window; one
-    // that runs has a check window that names itself.
-    if (manager.values().size() != 1) return {};
-    Property<xcb_window_t> itself(connection, manager.values()[0], atoms[kSupportingWmCheck], XCB_ATOM_WINDOW, 1);
-    if (!std::ranges::equal(itself.values(), manager.values())) return {};
-    if (std::ranges::find(supported.values(), atoms[kRequestFrameExtents]) == supported.values().end()) return {};
-
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = atoms[kRequestFrameExtents];
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-    return {.frame = std::nullopt, .pending = atoms[kFrameExtents]};
+    std::free(error);
+    return named;
 }
 
 }  // namespace
 
-// Waits for the answer: the PropertyNotify that announces it passes through
-// this filter before Qt handles it. Qt dispatches X events only from its
-// event loop, so the filter set up after the question misses none.
+// The running window manager's side of one window's frame: the question
+// before the map, and the events that tell the frame. Qt reads the frame
+// itself, from _NET_FRAME_EXTENTS or else from the window that the manager
+// has put around the client; these events say when to ask it.
 class FrameExtents::WindowManager : public QAbstractNativeEventFilter {
 public:
-    WindowManager(FrameExtents& owner, xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
-        : owner_(owner), connection_(connection), window_(window), extents_(extents) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
+    // None if the X server cannot say which screen the window is on.
+    static std::unique_ptr<WindowManager> Ask(FrameExtents& owner, xcb_connection_t* connection,
+                                              xcb_window_t window) {
+        auto manager = std::unique_ptr<WindowManager>(new WindowManager(owner, connection, window));
+        if (!manager->ask()) return nullptr;
+        QCoreApplication::instance()->installNativeEventFilter(manager.get());
+        return manager;
     }
 
-    std::optional<QMargins> read() const {
-        Property<std::uint32_t> extents(connection_, window_, extents_, XCB_ATOM_CARDINAL, 4);
-        return FrameOf(extents);
+    ~WindowManager() override { xcb_ewmh_connection_wipe(&ewmh_); }
+
+    // Where the client area's top-left corner stands on the screen, once the
+    // manager has shown the window; while it frames and places a window, the
+    // window passes through places of the manager's own.
+    std::optional<QPoint> clientPosition(qreal device_pixel_ratio) const {
+        if (!mapped_) return std::nullopt;
+        const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr));
+        if (!reply) return std::nullopt;
+        return (QPointF(reply->dst_x, reply->dst_y) / device_pixel_ratio).toPoint();
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
-        if (notify->window != window_ || notify->atom != extents_ || notify->state != XCB_PROPERTY_NEW_VALUE) {
-            return false;
+        switch (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+            if (notify->window != window_ || notify->atom != ewmh_._NET_FRAME_EXTENTS) break;
+            // Once the manager has framed the window, what it sets is the frame it gave.
+            if (framed_) told_ = true;
+            owner_.lookLater(told_ && mapped_);
+            break;
         }
-        // The owner deletes this filter as it takes the answer; nothing of
-        // it is touched after. Qt handles the event as well.
-        if (const auto frame = read()) owner_.answered(*frame);
+        case XCB_REPARENT_NOTIFY: {
+            const auto* notify = static_cast<const xcb_reparent_notify_event_t*>(message);
+            if (notify->window == window_) framed_ = notify->parent != root_;
+            break;
+        }
+        case XCB_MAP_NOTIFY:
+            if (static_cast<const xcb_map_notify_event_t*>(message)->window != window_) break;
+            mapped_ = true;
+            // Without _NET_FRAME_EXTENTS, the frame window is complete once the client shows.
+            if (told_ || !framesByProperty_) owner_.lookLater(true);
+            break;
+        }
+        // Qt handles every event as well.
         return false;
     }
 
 private:
+    WindowManager(FrameExtents& owner, xcb_connection_t* connection, xcb_window_t window)
+        : owner_(owner), connection_(connection), window_(window) {}
+
+    // EWMH: a client may ask the window manager for the frame that it would
+    // give an unmapped window; the answer arrives as _NET_FRAME_EXTENTS on
+    // the window. Asked only of a running manager that says it answers.
+    bool ask() {
+        xcb_intern_atom_cookie_t* atoms = xcb_ewmh_init_atoms(connection_, &ewmh_);
+        const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection_, window_);
+        const bool named = xcb_ewmh_init_atoms_replies(&ewmh_, atoms, nullptr);
+        const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometry_cookie, nullptr));
+        if (!named || !geometry) return false;
+        root_ = geometry->root;
+        const auto screens = std::span(ewmh_.screens, static_cast<std::size_t>(ewmh_.nb_screens));
+        const auto screen = std::ranges::find(screens, root_, &xcb_screen_t::root);
+        if (screen == screens.end()) return false;
+        const int screen_number = static_cast<int>(screen - screens.begin());
+
+        const xcb_get_property_cookie_t supported_cookie = xcb_ewmh_get_supported(&ewmh_, screen_number);
+        // A manager that has gone leaves its properties on the root window;
+        // one that runs has a check window that names itself.
+        const xcb_window_t check = CheckWindow(ewmh_, root_);
+        const bool running = check != XCB_NONE && CheckWindow(ewmh_, check) == check;
+        xcb_ewmh_get_atoms_reply_t supported;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_ewmh_get_supported_reply(&ewmh_, supported_cookie, &supported, &error)) {
+            const std::span atoms_supported(supported.atoms, supported.atoms_len);
+            const auto supports = [&](xcb_atom_t atom) {
+                return running && std::ranges::find(atoms_supported, atom) != atoms_supported.end();
+            };
+            framesByProperty_ = supports(ewmh_._NET_FRAME_EXTENTS);
+            if (supports(ewmh_._NET_REQUEST_FRAME_EXTENTS)) {
+                xcb_ewmh_request_frame_extents(&ewmh_, screen_number, window_);
+                xcb_flush(connection_);
+            }
+            xcb_ewmh_get_atoms_reply_wipe(&supported);
+        }
+        std::free(error);
+        return true;
+    }
+
     FrameExtents& owner_;
     xcb_connection_t* connection_;
     xcb_window_t window_;
-    xcb_atom_t extents_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_ewmh_connection_t ewmh_{};
+    // The manager keeps _NET_FRAME_EXTENTS on the windows that it frames.
+    bool framesByProperty_ = false;
+    // The manager has put its frame around the window, has set
+    // _NET_FRAME_EXTENTS since, and has shown the window.
+    bool framed_ = false;
+    bool told_ = false;
+    bool mapped_ = false;
 };
 #else
 class FrameExtents::WindowManager {};
@@ -198,51 +165,32 @@ class FrameExtents::WindowManager {};
 
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
+    margins_ = window.windowHandle()->frameMargins();
 #if CCV_X11_FRAME_EXTENTS
     // The offscreen platform offers the X11 interface too, without a connection.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || !x11->connection()) return;
-        const auto xwindow = static_cast<xcb_window_t>(window.winId());
-        const FirstAnswer answer = AskWindowManager(x11->connection(), xwindow);
-        if (answer.frame) margins_ = ToLogical(*answer.frame);
-        if (answer.pending) {
-            asked_ = std::make_unique<WindowManager>(*this, x11->connection(), xwindow, answer.pending);
-        }
-        return;
-    }
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    manager_ = WindowManager::Ask(*this, x11->connection(), static_cast<xcb_window_t>(window.winId()));
 #endif
-    // Other platforms know the frame of a window as soon as it exists.
-    if (window.windowHandle()) margins_ = window.windowHandle()->frameMargins();
 }
 
 FrameExtents::~FrameExtents() = default;
 
-void FrameExtents::wait() {
+void FrameExtents::lookLater(bool last) {
+    QMetaObject::invokeMethod(this, [this, last] { look(last); }, Qt::QueuedConnection);
+}
+
+void FrameExtents::look([[maybe_unused]] bool last) {
 #if CCV_X11_FRAME_EXTENTS
-    if (!asked_) return;
-    const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
-    do {
-        if (const auto frame = asked_->read()) {
-            answered(*frame);
-            return;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    } while (std::chrono::steady_clock::now() < deadline);
-    asked_.reset();
+    if (!manager_) return;
+    const QMargins frame = window_.windowHandle()->frameMargins();
+    const std::optional<QPoint> position = manager_->clientPosition(window_.windowHandle()->devicePixelRatio());
+    if (last) manager_.reset();
+    if (frame == margins_) return;
+    margins_ = frame;
+    Q_EMIT changed(frame, position);
 #endif
-}
-
-QMargins FrameExtents::ToLogical(const QMargins& device) const {
-    // The window manager counts device pixels; Qt lays out in logical ones.
-    return (QMarginsF(device) / window_.windowHandle()->devicePixelRatio()).toMargins();
-}
-
-void FrameExtents::answered(const QMargins& device) {
-    asked_.reset();
-    margins_ = ToLogical(device);
-    // A window on the screen has been placed already.
-    if (!window_.isVisible()) Q_EMIT known(margins_);
 }
 
 namespace {

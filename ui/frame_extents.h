@@ -3,20 +3,25 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 
 class QWidget;
 
 namespace ui {
 
-// The widths of the frame around a window, title bar included, asked for
-// before the window is first shown. X11 frames a window only when it maps
-// it, so there the window manager is asked ahead (_NET_REQUEST_FRAME_EXTENTS)
-// and answers a little later; the question goes out without waiting for
-// the answer. Other platforms know the frame as soon as the window exists.
-// Creates the platform window if it does not exist yet.
+// The widths of the frame around a window, title bar included. Most
+// platforms know them as soon as the window exists. X11 frames a window only
+// when it maps it, so there the window manager is asked ahead
+// (_NET_REQUEST_FRAME_EXTENTS): some answer before the map, some only once
+// they have framed the window, some never; a manager that keeps no
+// _NET_FRAME_EXTENTS at all has its frame read from the window that it puts
+// around the client. Nothing here waits for a window manager: each frame that
+// differs from the last comes as `changed`, up to the one that the window
+// has on its first map. Creates the platform window if it does not exist yet.
 class FrameExtents : public QObject {
     Q_OBJECT
 
@@ -26,29 +31,27 @@ public:
     ~FrameExtents() override;
 
     // The frame as far as it is known: no margins while the window manager
-    // has not answered, or where the platform draws no frame or cannot tell.
+    // has not told it, or where the platform draws no frame.
     QMargins margins() const { return margins_; }
 
-    // Waits a bounded time for an answer that has not come yet; `known`
-    // is emitted before this returns if it comes. Nothing is asked after.
-    void wait();
-
 Q_SIGNALS:
-    // The window manager's answer, when it comes after the constructor
-    // and before the window is shown.
-    void known(const QMargins& frame);
+    // A frame other than the last, and where the top-left corner of the
+    // client area stands on the screen at that moment as the window system
+    // has it; none while the window is not on the screen.
+    void changed(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
 private:
     class WindowManager;
 
-    QMargins ToLogical(const QMargins& device) const;
-    // Takes the window manager's answer, in device pixels.
-    void answered(const QMargins& device);
+    // Reads the frame again once Qt has taken the event that announced it;
+    // after the `last` one, the frame is settled.
+    void lookLater(bool last);
+    void look(bool last);
 
     QWidget& window_;
     QMargins margins_;
-    // Set while an answer is awaited.
-    std::unique_ptr<WindowManager> asked_;
+    // On X11, until the frame of the first map is known.
+    std::unique_ptr<WindowManager> manager_;
 };
 
 // Move the outer top or left edge of `window`, whose frame is `frame`, to

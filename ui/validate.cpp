@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "ayuda.h"
 #include "check/cardcheck.h"
@@ -77,6 +78,15 @@ void Validate::closeEvent(QCloseEvent* event) {
     event->accept();
     // Qt would go on running while the help window is shown.
     QCoreApplication::quit();
+}
+
+void Validate::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Not every window manager gives a new window the focus (twm does not,
+    // and without one nobody does), and typing must go to the number box at
+    // once. Where no window manager activates windows, Qt sets the X input
+    // focus itself. A restore from the task bar is the window system's own.
+    if (!event->spontaneous()) activateWindow();
 }
 
 void Validate::validarPressed() {

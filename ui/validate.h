@@ -8,6 +8,7 @@
 class Ayuda;
 class QCloseEvent;
 class QLineEdit;
+class QShowEvent;
 
 class Validate : public QWidget {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
 protected:
     // Closing this window, by its close box or by "Exit", ends the program.
     void closeEvent(QCloseEvent* event) override;
+    // Shown by the program, the window asks to become the active one.
+    void showEvent(QShowEvent* event) override;
 
 private Q_SLOTS:
     void validarPressed();

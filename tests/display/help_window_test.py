@@ -48,8 +48,13 @@ class HelpWindowTest(ProgramTestCase):
         self.dismiss(program, box)
 
     def assert_centred(self, help_window, when):
-        problem = self.off_centre(help_window)
-        self.assertIsNone(problem, f"{when}: {problem}")
+        """The window stands centred, at once or a moment later: where the
+        window manager tells the frame only once it has framed the window,
+        the program centres the window again then."""
+        try:
+            wait_until(lambda: self.off_centre(help_window) is None, f"the help window to stand centred, {when}")
+        except AssertionError:
+            self.fail(f"{when}: {self.off_centre(help_window)}")
 
     def loaded_help_window(self, program):
         """The help window that the program has loaded and not shown: a
@@ -91,11 +96,7 @@ class HelpWindowTest(ProgramTestCase):
         # frame before it is ever shown.
         program, _main = self.start()
         help_window = wait_until(lambda: self.loaded_help_window(program), "the help window loaded at start")
-        try:
-            wait_until(lambda: self.off_centre(help_window) is None, "the hidden help window to stand centred")
-        except AssertionError:
-            self.assert_centred(help_window, "loaded at start, never shown")
-            raise
+        self.assert_centred(help_window, "loaded at start, never shown")
         self.assertFalse(self.desktop.is_viewable(help_window), "the help window shows before it is asked for")
         self.assert_stored_size(help_window, "loaded at start")
 

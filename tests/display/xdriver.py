@@ -352,9 +352,9 @@ def end(process):
 class Program:
     """One run of ccvalidator and its top-level windows."""
 
-    def __init__(self, desktop, path):
+    def __init__(self, desktop, path, environment=None):
         self.desktop = desktop
-        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL)
+        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL, env=environment)
         self.pid = self.process.pid  # the one that the windows name as theirs
 
     def running(self):
@@ -494,9 +494,10 @@ class ProgramTestCase(unittest.TestCase):
         self.desktop.key("Return")
         program.wait_gone(box, "the verdict box to close after Return")
 
-    def start(self):
-        """Starts the program; returns it and its main window, shown and focused."""
-        program = Program(self.desktop, self.path)
+    def start(self, environment=None):
+        """Starts the program, in the given environment or this one; returns it
+        and its main window, shown and focused."""
+        program = Program(self.desktop, self.path, environment)
         self.addCleanup(program.stop)
         main = program.wait_window(TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")

@@ -317,9 +317,17 @@ def check_deb(deb, work, staged):
     want = {"Package": PROGRAM, "Version": expected("CCV_VERSION"), "Section": "utils"}
     for key, value in want.items():
         expect(fields.get(key) == value, f"package: {key} is {fields.get(key)!r}, not {value!r}")
-    depends = [d.split()[0] for d in fields.get("Depends", "").split(",") if d.strip()]
+
+    def names(field):
+        """The package names of a relation field, without versions."""
+        return [d.split()[0] for d in fields.get(field, "").split(",") if d.strip()]
+
+    depends = names("Depends")
     for library in ("libqt6widgets6", "libqt6gui6", "libc6", "libstdc++6"):
         expect(library in depends, f"package: Depends names no {library}: {fields.get('Depends')!r}")
+    # Qt's platform plugins are loaded at run time, so no library link names them.
+    expect("qt6-qpa-plugins" in depends, f"package: Depends names no X11 platform plugin: {fields.get('Depends')!r}")
+    expect("qt6-wayland" in names("Recommends"), f"package: Recommends no qt6-wayland: {fields.get('Recommends')!r}")
     for key in ("Maintainer", "Description", "Architecture"):
         expect(fields.get(key), f"package: no {key}")
     show(f"package: {fields['Package']} {fields['Version']} {fields['Architecture']}")

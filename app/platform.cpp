@@ -1,0 +1,80 @@
+#include "platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace platform {
+namespace {
+
+constexpr char kPlatformVariable[] = "QT_QPA_PLATFORM";
+
+// A message of Qt's with where it came from; file, function and category
+// name are Qt's static strings.
+struct HeldMessage {
+    QtMsgType type;
+    const char* file;
+    int line;
+    const char* function;
+    const char* category;
+    QString text;
+};
+
+std::mutex held_mutex;
+std::vector<HeldMessage> held;
+QtMessageHandler usual_handler = nullptr;
+bool user_chose = false;
+
+// Qt ends a start that no platform plugin serves with a fatal message, which
+// aborts. Before that it warns of every plugin that it tried, in lines that
+// speak of plugins and reinstalling; none of them helps a user, so they are
+// held back and replaced by one line.
+void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        if (user_chose) {
+            std::fprintf(stderr, "ccvalidator: cannot open a window: the platform \"%s\" that %s names did not start\n",
+                         qgetenv(kPlatformVariable).constData(), kPlatformVariable);
+        } else {
+            std::fputs("ccvalidator: cannot open a window: neither an X11 display (DISPLAY) nor a Wayland "
+                       "compositor (WAYLAND_DISPLAY) could be reached\n",
+                       stderr);
+        }
+        // Nothing has been built that needs taking down, and Qt is half way
+        // through its start: end here, without running exit handlers.
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::scoped_lock lock(held_mutex);
+    held.push_back({type, context.file, context.line, context.function, context.category, text});
+}
+
+}  // namespace
+
+void ChooseWindowSystem() {
+    user_chose = !qEnvironmentVariableIsEmpty(kPlatformVariable);
+    // The windows have fixed places on the screen, and only X11 lets a
+    // program place its own windows; a Wayland compositor places them
+    // itself. So where an X display is there (XWayland provides one on GNOME
+    // and Plasma) the program runs on X11, and on Wayland only if that
+    // display cannot be reached. Qt 6 would pick Wayland on a Wayland
+    // session. A choice of the user's stands.
+    if (!user_chose && !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv(kPlatformVariable, "xcb;wayland");
+    usual_handler = qInstallMessageHandler(HoldWhileStarting);
+}
+
+void Started() {
+    qInstallMessageHandler(usual_handler);
+    const std::scoped_lock lock(held_mutex);
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(message.file, message.line, message.function, message.category);
+        qt_message_output(message.type, context, message.text);
+    }
+    held.clear();
+}
+
+}  // namespace platform
