@@ -41,7 +41,7 @@ class DesktopTest(ProgramTestCase):
             help_window = self.open_help(program, main)
             self.assertNotIn(self.desktop.frame_extents(help_window), (None, (0, 0, 0, 0)),
                              f"{when}: the desktop drew no frame around the help window")
-            self.wait_centred(help_window, when)
+            self.assert_centred(help_window, when)
             self.desktop.wm_close(help_window)
             program.wait_gone(help_window, "the help window to close")
 

@@ -47,15 +47,6 @@ class HelpWindowTest(ProgramTestCase):
         box = self.validate(program, main, "a verdict box, to know the earlier input is handled")
         self.dismiss(program, box)
 
-    def assert_centred(self, help_window, when):
-        """The window stands centred, at once or a moment later: where the
-        window manager tells the frame only once it has framed the window,
-        the program centres the window again then."""
-        try:
-            wait_until(lambda: self.off_centre(help_window) is None, f"the help window to stand centred, {when}")
-        except AssertionError:
-            self.fail(f"{when}: {self.off_centre(help_window)}")
-
     def loaded_help_window(self, program):
         """The help window that the program has loaded and not shown: a
         top-level window that openbox does not manage yet."""

@@ -467,9 +467,11 @@ class ProgramTestCase(unittest.TestCase):
             return f"outer {outer} is not centred down the screen: margins top {top}, bottom {bottom}"
         return None
 
-    def wait_centred(self, window, when):
-        """Returns once the window stands centred on the screen; fails with
-        where it stands when it does not in time."""
+    def assert_centred(self, window, when):
+        """The window stands centred, at once or a moment later: where the
+        window manager tells the frame only once it has framed the window,
+        the program centres the window again then. Fails with where it
+        stands when it does not in time."""
         try:
             wait_until(lambda: self.off_centre(window) is None, f"the window to stand centred at {when}")
             return
