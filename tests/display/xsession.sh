@@ -27,9 +27,21 @@ xsession_groups=()   # the process groups started, in order
 xsession_launch() {
     local name=$1
     shift
-    setsid "$@" >"$xsession_dir/$name.log" 2>&1 &
+    setsid "$@" >"$xsession_dir/$name.log" 2>&1 {xsession_lock}<&- &
     xsession_groups+=("$!")
 }
+
+# X servers of different kinds pick their display numbers each in their own
+# way, and two that start at the same moment can pick the same one (Xvfb
+# takes a lock file that XWayland has made and not yet written for stale).
+# These sessions start one at a time, under a lock that no server inherits.
+xsession_lock_file=${TMPDIR:-/tmp}/ccvalidator-displays.lock
+xsession_lock_displays() {
+    { : >>"$xsession_lock_file"; } 2>/dev/null || true  # another user's may be read-only
+    exec {xsession_lock}<"$xsession_lock_file"
+    flock "$xsession_lock"
+}
+xsession_unlock_displays() { exec {xsession_lock}<&-; }
 
 # Whether a process of the group still runs; zombies wait for their parent.
 # shellcheck disable=SC2009  # pgrep cannot leave zombies out
@@ -229,6 +241,7 @@ xsession_start() {
     xsession_need xprop x11-utils
     xsession_need setsid util-linux
     xsession_need ps procps
+    xsession_need flock util-linux
 
     if [[ -z ${xsession_trapped:-} ]]; then
         xsession_trap_first xsession_stop EXIT
@@ -239,6 +252,8 @@ xsession_start() {
         xsession_trapped=1
     fi
     xsession_dir=$(mktemp -d)
+    xsession_lock_displays
     "xsession_$desktop"
+    xsession_unlock_displays
     step "$desktop: display $DISPLAY (${xsession_width}x${xsession_height}) is up, managed by $(xsession_window_manager)"
 }
