@@ -15,9 +15,9 @@ from xdriver import HELP_TITLE, MAIN_CLIENT, VALID, ProgramTestCase, Rect, px, w
 
 class DesktopTest(ProgramTestCase):
 
-    def start(self):
+    def start(self, environment=None):
         try:
-            return super().start()
+            return super().start(environment)
         except AssertionError as failure:
             if os.environ.get("WAYLAND_DISPLAY"):
                 raise AssertionError(f"{failure}: no X11 window came from the program on a Wayland "

@@ -2,7 +2,7 @@
 
 Keys and clicks go through XTEST, so they travel the same road as a user's;
 what the window manager knows (titles, icons, frames, focus, state) is read
-from the EWMH properties that openbox and Qt keep on the windows. Every wait
+from the EWMH properties that the window manager and Qt keep on the windows. Every wait
 is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
@@ -186,7 +186,7 @@ class Desktop:
         return self.d.get_input_focus().focus
 
     def has_focus(self, window):
-        """Whether the keyboard goes to window, as openbox and the server see it."""
+        """Whether the keyboard goes to window, as the window manager and the server see it."""
         focus = self.focus_window()
         return self.active_window() == window.id and getattr(focus, "id", focus) == window.id
 
