@@ -64,8 +64,30 @@ xsession_stop() {
     xsession_groups=()
     if [[ -n ${xsession_dir:-} ]]; then
         rm -rf "$xsession_dir"
+        xsession_restore_environment
     fi
     xsession_dir=''
+}
+
+# What a session exports; the shell gets its own values back when the session
+# ends, so that the next session starts from them.
+xsession_variables=(DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+    DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR)
+xsession_save_environment() {
+    local name
+    xsession_saved=()
+    for name in "${xsession_variables[@]}"; do
+        if [[ -v $name ]]; then
+            xsession_saved+=("$name=${!name}")
+        fi
+    done
+}
+xsession_restore_environment() {
+    local entry
+    unset "${xsession_variables[@]}"
+    for entry in "${xsession_saved[@]}"; do
+        export "${entry?}"
+    done
 }
 
 # Prints a server's log and fails the script.
@@ -251,6 +273,7 @@ xsession_start() {
         [[ -n $(trap -p TERM) ]] || trap 'exit 143' TERM
         xsession_trapped=1
     fi
+    xsession_save_environment
     xsession_dir=$(mktemp -d)
     xsession_lock_displays
     "xsession_$desktop"
