@@ -40,51 +40,12 @@ HELP_SIZE = (px(7584), px(4692))  # 506 x 313 pixels
 
 class HelpWindowTest(ProgramTestCase):
 
-    def to_front(self, program, main):
-        """Brings the main window to the front, as a user would before using
-        it, so that the help window cannot hide its controls."""
-        self.desktop.activate(main)
-        program.wait_focus(main, "the main window to come to the front")
-
-    def press_main(self, program, main, control):
-        self.to_front(program, main)
-        self.press(main, control)
-
-    def open_help(self, program, main):
-        """Presses "What's this?"; returns the help window once it has the focus."""
-        self.press_main(program, main, "quesesto")
-        help_window = program.wait_window(HELP_TITLE)
-        program.wait_focus(help_window, "the help window to take the keyboard focus")
-        return help_window
-
     def settle(self, program, main):
         """Returns once every earlier input has been handled: a verdict box
         can only come up after the program has dealt with what came before."""
         self.to_front(program, main)
         box = self.validate(program, main, "a verdict box, to know the earlier input is handled")
         self.dismiss(program, box)
-
-    def off_centre(self, window):
-        """Why the window's outer rectangle is not centred on the screen; None
-        when its centre lies within a pixel of the screen's."""
-        if self.desktop.frame_extents(window) is None:
-            return "openbox has put no frame extents on the window"
-        outer = self.desktop.outer_rect(window)
-        width, height = self.desktop.screen_size()
-        if abs(outer.x - (width - outer.x - outer.width)) > 2:
-            return f"outer {outer} is not centred across a {width} px screen"
-        if abs(outer.y - (height - outer.y - outer.height)) > 2:
-            return f"outer {outer} is not centred down a {height} px screen"
-        return None
-
-    def assert_centred(self, help_window, when):
-        """The window stands centred, at once or a moment later: where the
-        window manager tells the frame only once it has framed the window,
-        the program centres the window again then."""
-        try:
-            wait_until(lambda: self.off_centre(help_window) is None, f"the help window to stand centred, {when}")
-        except AssertionError:
-            self.fail(f"{when}: {self.off_centre(help_window)}")
 
     def loaded_help_window(self, program):
         """The help window that the program has loaded and not shown: a

@@ -264,7 +264,7 @@ class MainWindowTest(ProgramTestCase):
         options = ["-title", "Hacked", "-geometry", "300x100+500+600", "-stylesheet", style_sheet,
                    "-reverse", "-style", "windows", "-name", "hacked", "-platform", "offscreen"]
         # Under -platform offscreen there would be no window to wait for.
-        program, main = self.start(options)
+        program, main = self.start(arguments=options)
         self.assertEqual(self.desktop.title(main), TITLE)
         self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
         self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")

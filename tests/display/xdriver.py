@@ -2,7 +2,7 @@
 
 Keys and clicks go through XTEST, so they travel the same road as a user's;
 what the window manager knows (titles, icons, frames, focus, state) is read
-from the EWMH properties that openbox and Qt keep on the windows. Every wait
+from the EWMH properties that the window manager and Qt keep on the windows. Every wait
 is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
@@ -24,6 +24,9 @@ TWIPS_PER_PIXEL = 15
 TITLE = "Dividu's Credit Card Number Validator"
 HELP_TITLE = "What's this?"
 VALID = "4539451203987356"
+
+# The main window's client area on the screen in twips: its fixed place and size.
+MAIN_CLIENT = (1488, 2460, 7128, 3048)
 
 # The main window's buttons in twips, relative to its client area: the
 # frame's children lie at the frame's corner plus their own place.
@@ -102,7 +105,6 @@ class Desktop:
         if not self.d.has_extension("XTEST"):
             raise RuntimeError(f"the X server on {name} lacks the XTEST extension")
         self.root = self.d.screen().root
-        self._probe = None
         wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"),
                    f"a window manager on {name}")
 
@@ -161,6 +163,17 @@ class Desktop:
         left, right, top, bottom = self.frame_extents(window)
         return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
 
+    def margins(self, window):
+        """The screen's margins around the window's outer rectangle: left,
+        right, top and bottom."""
+        outer = self.outer_rect(window)
+        width, height = self.screen_size()
+        return (outer.x, width - outer.x - outer.width, outer.y, height - outer.y - outer.height)
+
+    def stacking(self):
+        """The ids of the managed windows, from the bottom to the top."""
+        return [int(xid) for xid in self._property(self.root, "_NET_CLIENT_LIST_STACKING") or []]
+
     def icons(self, window):
         """The images of the window's _NET_WM_ICON: (width, height) -> ARGB pixels."""
         value = self._property(window, "_NET_WM_ICON", self.atom("CARDINAL"))
@@ -197,7 +210,7 @@ class Desktop:
         return self.d.get_input_focus().focus
 
     def has_focus(self, window):
-        """Whether the keyboard goes to window, as openbox and the server see it."""
+        """Whether the keyboard goes to window, as the window manager and the server see it."""
         focus = self.focus_window()
         return self.active_window() == window.id and getattr(focus, "id", focus) == window.id
 
@@ -245,20 +258,21 @@ class Desktop:
         self._fake(X.ButtonPress, 1)
         self._fake(X.ButtonRelease, 1)
         self.d.sync()
-        self.wm_round_trip()
+        wait_until(self._pointer_free, "the window manager to let the click through")
 
-    def wm_round_trip(self):
-        """Returns once the window manager has handled everything sent before.
-        openbox holds each click (it grabs the button to focus and raise the
-        window) and replays it later, while keys pass at once: without this,
-        keys typed after a click can reach the program before the click."""
-        if self._probe is None:
-            self._probe = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-        extents = self.atom("_NET_FRAME_EXTENTS")
-        self._probe.delete_property(extents)
-        # The answer: openbox sets the frame that it would give the window.
-        self._send_to_root(self._probe, "_NET_REQUEST_FRAME_EXTENTS", [])
-        wait_until(lambda: self.frame_extents(self._probe) is not None, "the window manager to answer")
+    def _pointer_free(self):
+        """Whether no client holds the pointer: a window manager that grabs
+        the button to focus and raise a window holds the click until it
+        replays it, while keys pass at once, so that keys typed after a
+        click could reach the program before the click. Every manager lets
+        go in the end; not every one answers a request that would mark its
+        progress (KWin answers no _NET_REQUEST_FRAME_EXTENTS)."""
+        status = self.root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE, X.NONE, X.CurrentTime)
+        if status != X.GrabSuccess:
+            return False
+        self.d.ungrab_pointer(X.CurrentTime)
+        self.d.sync()
+        return True
 
     def click_twips(self, window, x_twips, y_twips):
         """A left click at a point of the window's client area given in twips."""
@@ -427,7 +441,7 @@ def end(process):
 class Program:
     """One run of ccvalidator and its top-level windows."""
 
-    def __init__(self, desktop, path, arguments=(), environment=None):
+    def __init__(self, desktop, path, environment=None, arguments=()):
         self.desktop = desktop
         self.process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL, env=environment)
         self.pid = self.process.pid  # the one that the windows name as theirs
@@ -509,6 +523,49 @@ class ProgramTestCase(unittest.TestCase):
         left, top, width, height = MAIN_CONTROLS[control]
         self.desktop.click_twips(main, FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2)
 
+    def to_front(self, program, main):
+        """Brings the main window to the front, as a user would before using
+        it, so that the help window cannot hide its controls."""
+        self.desktop.activate(main)
+        program.wait_focus(main, "the main window to come to the front")
+
+    def press_main(self, program, main, control):
+        self.to_front(program, main)
+        self.press(main, control)
+
+    def open_help(self, program, main):
+        """Presses "What's this?"; returns the help window once it has the focus."""
+        self.press_main(program, main, "quesesto")
+        help_window = program.wait_window(HELP_TITLE)
+        program.wait_focus(help_window, "the help window to take the keyboard focus")
+        return help_window
+
+    def off_centre(self, window):
+        """Why the window's outer rectangle is not centred on the screen; None
+        when its margins left and right, and above and below, differ by a
+        pixel at most."""
+        if self.desktop.frame_extents(window) is None:
+            return "the window manager has put no frame extents on the window"
+        left, right, top, bottom = self.desktop.margins(window)
+        outer = self.desktop.outer_rect(window)
+        if abs(left - right) > 1:
+            return f"outer {outer} is not centred across the screen: margins left {left}, right {right}"
+        if abs(top - bottom) > 1:
+            return f"outer {outer} is not centred down the screen: margins top {top}, bottom {bottom}"
+        return None
+
+    def assert_centred(self, window, when):
+        """The window stands centred, at once or a moment later: where the
+        window manager tells the frame only once it has framed the window,
+        the program centres the window again then. Fails with where it
+        stands when it does not in time."""
+        try:
+            wait_until(lambda: self.off_centre(window) is None, f"the window to stand centred at {when}")
+            return
+        except AssertionError:
+            pass
+        self.fail(f"{when}: {self.off_centre(window)}, still {DEADLINE:g} s later")
+
     def wait_box(self, program, known, what):
         """The message box that comes up beside the known windows, once it has
         the focus."""
@@ -526,9 +583,9 @@ class ProgramTestCase(unittest.TestCase):
         self.desktop.key("Return")
         program.wait_gone(box, "the verdict box to close after Return")
 
-    def start(self, arguments=(), environment=None):
+    def start(self, environment=None, arguments=()):
         """Starts the program; returns it and its main window, shown and focused."""
-        program = Program(self.desktop, self.path, arguments, environment)
+        program = Program(self.desktop, self.path, environment, arguments)
         self.addCleanup(program.stop)
         main = program.wait_window(TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")

@@ -1,0 +1,150 @@
+"""Where ccvalidator's windows stand under the desktop on DISPLAY, and how
+soon the help window comes (bench/desktops.sh starts each desktop).
+
+Prints one row of a Markdown table (or, with --header, its head): the main
+window's client area; where digits typed at start go, from the verdict on
+them; the help window's margins on the screen, left, right, top and bottom,
+once it stands centred or SETTLE seconds after its map; and the times from
+the click on "What's this?" to the help window's map, from the X event, and
+to its centred place, median and maximum over RUNS runs, a fresh program
+each. The program starts as a desktop's launcher starts it.
+"""
+
+import argparse
+import os
+import select
+import statistics
+import sys
+import time
+
+from Xlib import X, display
+from Xlib.ext import xtest
+
+from startup import HELP_TITLE, MAIN_TITLE, QUESESTO, VALIDAR, button_centre
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
+import xdriver  # noqa: E402
+
+SETTLE = 3.0  # seconds that the help window gets to reach its centred place
+BUY = "Buy with this!!!"
+
+
+def typed_at_start(desktop, program, main):
+    """Where digits typed at start went, from the verdict on them."""
+    try:
+        program.wait_focus(main, "the main window to take the keyboard focus")
+    except AssertionError:
+        return "no focus"
+    desktop.type_text(xdriver.VALID)
+    desktop.click(*button_centre(VALIDAR))
+    box = program.wait_new_window([main], "the verdict box")
+    title = desktop.title(box)
+    desktop.key("Return")
+    program.wait_gone(box, "the verdict box to close")
+    return "number box" if title == BUY else f"lost: the verdict is {title!r}"
+
+
+def centred(margins):
+    left, right, top, bottom = margins
+    return abs(left - right) <= 1 and abs(top - bottom) <= 1
+
+
+def loaded_help_window(desktop, program):
+    """The help window that the program loads hidden at start."""
+    def probe():
+        for window in desktop.root.query_tree().children:
+            if desktop.pid(window) == program.pid and desktop.title(window) == HELP_TITLE:
+                return window
+        return None
+    return xdriver.wait_until(probe, "the help window loaded at start")
+
+
+def show_help(desktop, program, main):
+    """Clicks "What's this?"; returns the help window's margins and the
+    seconds from the click to its map and to its centred place (None when
+    it does not get there)."""
+    desktop.activate(main)
+    program.wait_focus(main, "the main window to come to the front")
+    help_window = loaded_help_window(desktop, program)
+    # The map comes on a connection of its own, read as soon as it arrives.
+    watch = display.Display()
+    watch.create_resource_object("window", help_window.id).change_attributes(event_mask=X.StructureNotifyMask)
+    x, y = button_centre(QUESESTO)
+    xtest.fake_input(watch, X.MotionNotify, x=x, y=y)
+    clicked = time.monotonic()
+    xtest.fake_input(watch, X.ButtonPress, 1)
+    xtest.fake_input(watch, X.ButtonRelease, 1)
+    watch.sync()
+    deadline = clicked + xdriver.DEADLINE
+    mapped = None
+    while mapped is None:
+        if not watch.pending_events():
+            if time.monotonic() > deadline:
+                raise TimeoutError("the help window was not mapped")
+            select.select([watch.fileno()], [], [], xdriver.POLL)
+            continue
+        event = watch.next_event()
+        if event.type == X.MapNotify and event.window.id == help_window.id:
+            mapped = time.monotonic() - clicked
+    watch.close()
+    # The frame may come a moment after the map.
+    xdriver.wait_until(lambda: desktop.frame_extents(help_window), "the help window's frame extents")
+    settle = time.monotonic() + SETTLE
+    while not centred(desktop.margins(help_window)) and time.monotonic() < settle:
+        time.sleep(xdriver.POLL)
+    margins = desktop.margins(help_window)
+    return margins, mapped, time.monotonic() - clicked if centred(margins) else None
+
+
+def milliseconds(values):
+    got = [v * 1000 for v in values if v is not None]
+    if not got:
+        return "never"
+    text = f"{statistics.median(got):.0f} (max {max(got):.0f})"
+    return text if len(got) == len(values) else f"{text}, {len(values) - len(got)} runs never"
+
+
+def row(desktop, path, runs):
+    maps, centreds = [], []
+    for run in range(runs):
+        program = xdriver.Program(desktop, path)
+        try:
+            try:
+                main = program.wait_window(MAIN_TITLE)
+            except AssertionError:
+                return ["no X11 window"] + [""] * 4
+            if run == 0:
+                client = desktop.client_rect(main)
+                place = f"({client.x}, {client.y}) {client.width} x {client.height}"
+                typed = typed_at_start(desktop, program, main)
+            margins, mapped, centred_after = show_help(desktop, program, main)
+        finally:
+            program.stop()
+        maps.append(mapped)
+        centreds.append(centred_after)
+    return [place, typed, " / ".join(map(str, margins)), milliseconds(maps), milliseconds(centreds)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--header", action="store_true")
+    parser.add_argument("--program")
+    parser.add_argument("--desktop")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    if args.header:
+        print("| desktop | main client area | typed at start | help margins L / R / T / B "
+              "| click to map, ms | click to centred, ms |")
+        print("|---|---|---|---|---|---|")
+        return 0
+    desktop = xdriver.Desktop()
+    try:
+        cells = row(desktop, args.program, args.runs)
+    finally:
+        desktop.close()
+    print("| " + " | ".join([args.desktop, *cells]) + " |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
