@@ -37,6 +37,15 @@ inline void DropOffscreenNotices() {
     });
 }
 
+// The main window as the program starts it: created, loaded (the help
+// window with it, hidden) and shown. The caller owns it.
+inline ui::Validate* StartMainWindow() {
+    auto* window = new ui::Validate;
+    window->load();
+    window->show();
+    return window;
+}
+
 // The text of the box that shows `result`.
 inline QString VerdictText(cardcheck::CheckResult result) {
     return ui::ToQString(cardcheck::MessageFor(result).text);

@@ -72,9 +72,7 @@ private:
 };
 
 void AccessibilityTest::init() {
-    validate_ = new Validate;
-    validate_->load();
-    validate_->show();
+    validate_ = driver::StartMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(validate_));
 }
 

@@ -46,9 +46,7 @@ private:
 };
 
 void AyudaLifecycleTest::init() {
-    validate_ = new Validate;
-    validate_->load();
-    validate_->show();
+    validate_ = driver::StartMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(validate_));
 }
 

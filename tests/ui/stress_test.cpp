@@ -27,9 +27,7 @@ private:
 
 void StressTest::initTestCase() {
     driver::DropOffscreenNotices();
-    window_ = new Validate;
-    window_->load();
-    window_->show();
+    window_ = driver::StartMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
 }
 

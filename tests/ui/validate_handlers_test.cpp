@@ -60,9 +60,7 @@ private:
 };
 
 void ValidateHandlersTest::init() {
-    window_ = new Validate;
-    window_->load();
-    window_->show();
+    window_ = driver::StartMainWindow();
     QVERIFY(QTest::qWaitForWindowActive(window_));
     QTRY_COMPARE(QApplication::focusWidget(), box());
 }
