@@ -39,18 +39,14 @@ BOX_TITLE = "Error"  # "Validate" on the empty number box
 HELP_TITLE = "What's this?"
 
 
-# Centres of the two buttons on the screen: the main window's client area at
-# (1488, 2460) twips, the frame at (120, 840) in it, each button in the frame.
-CLIENT = (1488, 2460)
-FRAME = (120, 840)
-VALIDAR = (5400, 960, 1212, 372)
-QUESESTO = (120, 1560, 1812, 372)
+VALIDAR, QUESESTO = "validar", "quesesto"
 
 
-def button_centre(rect):
-    left, top, width, height = rect
-    return (px(CLIENT[0]) + px(FRAME[0]) + px(left) + px(width) // 2,
-            px(CLIENT[1]) + px(FRAME[1]) + px(top) + px(height) // 2)
+def button_centre(control):
+    """The middle of a button of the main window on the screen, the window
+    at its fixed place."""
+    x, y = xdriver.control_centre(control)
+    return px(xdriver.MAIN_CLIENT[0] + x), px(xdriver.MAIN_CLIENT[1] + y)
 
 
 class Watcher:

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
                      screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
@@ -64,8 +64,8 @@ class MainWindowTest(ProgramTestCase):
         self.assertEqual(self.desktop.title(main), TITLE)
         self.assertIn((32, 32), self.desktop.icons(main), "no 32 x 32 image in _NET_WM_ICON")
         # (99, 164) and 475 x 203 pixels: the client area, not the frame.
-        self.assertEqual(self.desktop.client_rect(main), Rect(px(1488), px(2460), px(7128), px(3048)),
-                         "client area not at (1488, 2460) twips with 7128 x 3048 twips")
+        self.assertEqual(self.desktop.client_rect(main), Rect(*(px(v) for v in MAIN_CLIENT)),
+                         f"client area not at {MAIN_CLIENT[:2]} twips with {MAIN_CLIENT[2]} x {MAIN_CLIENT[3]} twips")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED_VERT", self.desktop.wm_state(main))
         self.assertEqual(program.windows_titled(HELP_TITLE), [], "the help window shows at start")
         self.desktop.screenshot(screenshot_path("main_window"), self.desktop.outer_rect(main))

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xdriver import DEADLINE, ProgramTestCase, Rect, px
+from xdriver import DEADLINE, MAIN_CLIENT, ProgramTestCase, Rect, px
 
 # The platform variable is the user's; each test sets it or removes it.
 PLATFORM = "QT_QPA_PLATFORM"
@@ -51,7 +51,7 @@ class PlatformTest(ProgramTestCase):
         env = environment(self.runtime_dir, XDG_SESSION_TYPE="wayland",
                           WAYLAND_DISPLAY=self.silent_wayland_display())
         _program, main = self.start(env)
-        self.assertEqual(self.desktop.client_rect(main), Rect(px(1488), px(2460), px(7128), px(3048)),
+        self.assertEqual(self.desktop.client_rect(main), Rect(*(px(v) for v in MAIN_CLIENT)),
                          "the main window is not at its fixed place")
 
     def test_no_window_system_ends_with_one_line(self):

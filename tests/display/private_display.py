@@ -15,7 +15,7 @@ from Xlib import X, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
-from xdriver import FRAME_CORNER, MAIN_CONTROLS, end, px, wait_until
+from xdriver import control_centre, end, px, wait_until
 
 SCREEN = (1280, 1024)
 
@@ -165,9 +165,9 @@ class PrivateDisplay:
         return time.monotonic()
 
     def press(self, main, control):
-        left, top, width, height = MAIN_CONTROLS[control]
         x, y, _, _ = self.client_rect(main)
-        return self.click(x + px(FRAME_CORNER[0] + left + width // 2), y + px(FRAME_CORNER[1] + top + height // 2))
+        centre_x, centre_y = control_centre(control)
+        return self.click(x + px(centre_x), y + px(centre_y))
 
     def key(self, keysym):
         keycode = self.d.keysym_to_keycode(keysym)

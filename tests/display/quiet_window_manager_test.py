@@ -16,10 +16,9 @@ from Xlib import X, XK
 from Xlib.protocol import event
 
 from private_display import PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, TITLE, VALID, end, program_path, px
+from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, end, program_path, px
 
 QUIET_WM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")
-MAIN_CLIENT = (px(1488), px(2460), px(7128), px(3048))
 BUY = "Buy with this!!!"
 # what there is, the kind of quiet_wm.py
 KINDS = [
@@ -83,7 +82,7 @@ class QuietWindowManagerTest(unittest.TestCase):
             with self.subTest(what):
                 screen = self.session(kind)
                 process, main = self.start(screen)
-                self.assertEqual(screen.client_rect(main), MAIN_CLIENT, "the main window is not at its place")
+                self.assertEqual(screen.client_rect(main), tuple(px(v) for v in MAIN_CLIENT), "the main window is not at its place")
                 # Typed at once: no manager hands the focus over.
                 screen.type_digits(VALID)
                 self.assertEqual(self.verdict(screen, process, main), BUY, "typing at start missed the number box")

@@ -37,6 +37,12 @@ MAIN_CONTROLS = {
     "validar": (5400, 960, 1212, 372),
 }
 
+
+def control_centre(control):
+    """The middle of one of the main window's buttons, in twips of its client area."""
+    left, top, width, height = MAIN_CONTROLS[control]
+    return FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2
+
 # Waits long enough for a loaded two-core machine; a pass never waits this long.
 DEADLINE = 20.0
 POLL = 0.02
@@ -520,8 +526,7 @@ class ProgramTestCase(unittest.TestCase):
 
     def press(self, main, control):
         """Clicks the middle of one of the main window's controls."""
-        left, top, width, height = MAIN_CONTROLS[control]
-        self.desktop.click_twips(main, FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2)
+        self.desktop.click_twips(main, *control_centre(control))
 
     def to_front(self, program, main):
         """Brings the main window to the front, as a user would before using
