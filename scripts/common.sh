@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the lists are read by the scripts that source this
 # Shared by run.sh and test.sh: the packages and locales the project needs,
 # and how to install the missing ones. Sourced, not run.
 
