@@ -3,20 +3,28 @@
 #include <QApplication>
 
 #include "platform.h"
+#include "session_bus.h"
 #include "ui/validate.h"
 #include "version.h"
 
 int main(int argc, char* argv[]) {
+    // The program takes no argument, and Qt would obey its own (-title,
+    // -geometry, -stylesheet, -reverse, -platform...): Qt sees the program's
+    // name only. Qt's environment variables still choose platform and style.
+    char fallbackName[] = "ccvalidator";
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
     platform::ChooseWindowSystem();
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, qtArgv);
     platform::Started();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
     QApplication::setApplicationVersion(QString::fromLatin1(version::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
+    KeepFromAutolaunchingABus();
 
-    Validate validate;
+    ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.
     QApplication::setWindowIcon(validate.windowIcon());
     validate.load();

@@ -1,6 +1,7 @@
 // CheckNumber against the floor: the fastest plain mod-10 loop over sixteen
 // ASCII digits, with no numeric test at all.
 #include "check/cardcheck.h"
+#include "tests/support/pinned_symbols.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@
 namespace {
 
 using cardcheck::CheckNumber;
-using cardcheck::kEnUsSymbols;
+using cardcheck::pinned::kEnUs;
 
 constexpr std::string_view kExample = "4539451203987356";
 
@@ -37,7 +38,7 @@ void BM_Floor_16Digits(benchmark::State& state) {
 void Check(benchmark::State& state, std::string_view text) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(text);
-        benchmark::DoNotOptimize(CheckNumber(text, kEnUsSymbols));
+        benchmark::DoNotOptimize(CheckNumber(text, kEnUs));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -240,11 +240,23 @@ def ratio(figures, key):
     return statistics.median(figures["ccvalidator"][key]) / statistics.median(figures["floor"][key])
 
 
-def measure_startup(watcher, programs, runs, cold, tmp):
+def bus_environment(env, bus):
+    """env with the given session bus, or with none. Without one, a bare Qt
+    program autolaunches a bus through libdbus and leaves it running; the
+    floor is told that there is none, as ccvalidator tells itself, so that
+    neither pays for a daemon and the benchmark leaves none behind."""
+    env = {k: v for k, v in env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.address if bus else "disabled:"
+    return env
+
+
+def measure_startup(watcher, programs, runs, cold, tmp, bus):
     figures = {name: {"map": [], "paint": [], "rss": []} for name in programs}
     for _ in range(runs):
         for name, (program, title) in programs.items():
-            env = cold_environment(tmp) if cold else dict(os.environ)
+            env = bus_environment(cold_environment(tmp) if cold else dict(os.environ), bus)
+            if name == "ccvalidator" and not bus:
+                del env["DBUS_SESSION_BUS_ADDRESS"]  # it finds out itself
             proc, mapped, painted = start_once(watcher, program, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
             figures[name]["rss"].append(rss_kib(proc.pid))
@@ -287,6 +299,16 @@ def measure_response(watcher, program, presses):
         stop(proc)
 
 
+def report_startup(label, figures, programs, runs):
+    print("\n%s %d runs each     min     median        max" % (label, runs))
+    for name in programs:
+        print("  %-12s exec to map     %s" % (name, summary(figures[name]["map"], "ms", 1000)))
+        print("  %-12s exec to painted %s" % (name, summary(figures[name]["paint"], "ms", 1000)))
+        print("  %-12s idle VmRSS      %s" % (name, summary(figures[name]["rss"], "KiB")))
+    print("  ratio of medians: start-up %.2f to map, %.2f to painted; idle memory %.2f (goal: 1.05 or less)"
+          % (ratio(figures, "map"), ratio(figures, "paint"), ratio(figures, "rss")))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -297,15 +319,19 @@ def main():
     watcher = Watcher()
     programs = {"ccvalidator": (args.program, MAIN_TITLE), "floor": (args.floor, FLOOR_TITLE)}
     with tempfile.TemporaryDirectory() as tmp:
-        for label, cold in (("warm", False), ("cold", True)):
-            figures = measure_startup(watcher, programs, args.runs, cold, tmp)
-            print("\n%s start, %d runs each             min     median        max" % (label, args.runs))
-            for name in programs:
-                print("  %-12s exec to map     %s" % (name, summary(figures[name]["map"], "ms", 1000)))
-                print("  %-12s exec to painted %s" % (name, summary(figures[name]["paint"], "ms", 1000)))
-                print("  %-12s idle VmRSS      %s" % (name, summary(figures[name]["rss"], "KiB")))
-            print("  ratio of medians: start-up %.2f to map, %.2f to painted; idle memory %.2f (goal: 1.10 or less)"
-                  % (ratio(figures, "map"), ratio(figures, "paint"), ratio(figures, "rss")))
+        # A desktop session has a session bus; ssh -X, xvfb-run and
+        # containers have none.
+        bus = xdriver.SessionBus(os.path.join(tmp, "bus"))
+        try:
+            for label, cold, session_bus in (("warm, with a session bus,", False, bus),
+                                             ("cold, with a session bus,", True, bus),
+                                             ("warm, without a session bus,", False, None),
+                                             ("cold, without a session bus,", True, None)):
+                report_startup(label, measure_startup(watcher, programs, args.runs, cold, tmp, session_bus),
+                               programs, args.runs)
+        finally:
+            bus.stop()
+
 
     figures = measure_response(watcher, args.program, args.runs)
     print("\nresponse, %d presses each           min     median        max" % args.runs)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Start-up time, idle memory and response of ccvalidator against a bare Qt
 # Widgets window of the same controls, on a private X display with openbox.
-# RUNS (default 20) runs of each program, warm and cold (fresh fontconfig cache).
+# RUNS (default 20) runs of each program, warm and cold (fresh fontconfig cache),
+# with a session bus as on a desktop and without one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb openbox x11-utils python3 python3-xlib
+ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb openbox x11-utils python3 python3-xlib dbus-daemon
 
 step "Building Release in build-perf/"
 cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

@@ -11,8 +11,10 @@
 
 #include <QApplication>
 
-#include "tests/ui/window_driver.h"
+#include "tests/support/window_driver.h"
 #include "ui/validate.h"
+
+using ui::Validate;
 
 namespace {
 

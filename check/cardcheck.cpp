@@ -1,83 +1,53 @@
 // The steps of the card number check, and the message of each outcome.
 #include "cardcheck.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <type_traits>
 
-#include "digits.h"
+#include "number_scan.h"
 
 namespace cardcheck {
 namespace {
 
 constexpr std::size_t kCardLength = 16;
 
-// Whether valid UTF-8 text is sixteen code points long. A code point takes
-// one to four bytes, so only texts of 16 to 64 bytes need counting.
+// Whether UTF-8 text is sixteen characters long. A character takes one to
+// four bytes, each but the first a continuation byte (10xxxxxx).
 constexpr bool HasCardLength(std::string_view text) noexcept {
     if (text.size() < kCardLength || text.size() > 4 * kCardLength) return false;
-    std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count == kCardLength;
+    return std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) ==
+           kCardLength;
 }
 static_assert(HasCardLength("4\u202F53945120398735") && !HasCardLength("453945120398735"));
 
-constexpr bool AllDigits(std::string_view text) noexcept {
-    return detail::DigitRun(text) == text.size();
-}
+constexpr bool AllDigits(std::string_view text) noexcept { return std::ranges::all_of(text, IsDigit); }
 
-// A doubled digit with the digits of 10 to 18 added together (2 x d - 9).
-constexpr std::array<int, 10> kDoubled = [] {
-    std::array<int, 10> doubled{};
-    for (int d = 0; d < 10; ++d) doubled[d] = 2 * d >= 10 ? 2 * d - 9 : 2 * d;
-    return doubled;
-}();
-static_assert(kDoubled[5] == 1 && kDoubled[9] == 9);
+// A digit in an odd position, doubled, with the two digits of 10 to 18
+// added together.
+constexpr std::array<int, 10> kDoubled{0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
 
-// The sum as the steps state it: positions 1, 3, ..., 15 (counted from 1)
-// are doubled and reduced, positions 2, 4, ..., 16 are taken as they are.
-constexpr int PlainSum(std::string_view digits) noexcept {
+// The check sum of sixteen digits: those in the odd positions (1, 3, ...,
+// 15, from the left) doubled, those in the even positions as they are.
+constexpr int CheckSum(std::string_view digits) noexcept {
     int sum = 0;
-    for (std::size_t i = 0; i < kCardLength; i += 2) {
-        sum += kDoubled[digits[i] - '0'] + (digits[i + 1] - '0');
+    for (std::size_t position = 1; position <= kCardLength; ++position) {
+        const int digit = digits[position - 1] - '0';
+        sum += position % 2 == 1 ? kDoubled[digit] : digit;
     }
     return sum;
 }
 
-// The same sum on two 8-byte words at once. A doubled and reduced digit is
-// 2d - 9 where d >= 5, so the sum is: all sixteen digits, plus the eight in
-// odd positions (the low byte of each 16-bit lane, little-endian), minus 9
-// for each of those eight that is 5 or more. Every byte total stays below
-// 256, so one multiplication adds up the bytes of a word.
-inline int WordSum(std::string_view digits) noexcept {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kOddBytes = 0x00FF00FF00FF00FF;
-    std::uint64_t lo, hi;
-    std::memcpy(&lo, digits.data(), 8);
-    std::memcpy(&hi, digits.data() + 8, 8);
-    lo -= '0' * kOnes;
-    hi -= '0' * kOnes;
-    // d + 123 reaches the high bit exactly when d >= 5.
-    const auto five_or_more = [](std::uint64_t d) { return ((d + 123 * kOnes) >> 7) & (kOnes & kOddBytes); };
-    const auto add_bytes = [](std::uint64_t w) { return static_cast<int>((w * kOnes) >> 56); };
-    const std::uint64_t all = lo + hi;
-    const std::uint64_t odd = (lo & kOddBytes) + (hi & kOddBytes);
-    return add_bytes(all) + add_bytes(odd) - 9 * add_bytes(five_or_more(lo) + five_or_more(hi));
-}
+static_assert(CheckSum("4539451203987356") == 80);
+static_assert(CheckSum("4539451203987357") == 81);
+static_assert(CheckSum("0000000000000000") == 0);
+static_assert(CheckSum("8888888888888888") == 120);
+static_assert(CheckSum("5555555555555555") == 48);
+static_assert(CheckSum("9999999999999999") == 144);
 
-constexpr int Sum(std::string_view digits) noexcept {
-    static_assert(std::endian::native == std::endian::little, "WordSum reads little-endian words");
-    return std::is_constant_evaluated() ? PlainSum(digits) : WordSum(digits);
+constexpr CheckResult VerdictOnSum(std::string_view digits) noexcept {
+    return CheckSum(digits) % 10 == 0 ? CheckResult::Valid : CheckResult::Invalid;
 }
-
-static_assert(Sum("4539451203987356") == 80);
-static_assert(Sum("4539451203987357") == 81);
-static_assert(Sum("8888888888888888") == 120);
-static_assert(Sum("5555555555555555") == 48);
-static_assert(Sum("9999999999999999") == 144);
 
 constexpr std::string_view kInvalidText = "This is an invalid credit card number";
 constexpr std::string_view kInvalidTitle = "Don't even try to use this";
@@ -96,23 +66,17 @@ static_assert(static_cast<std::size_t>(CheckResult::Valid) + 1 == kMessages.size
 
 }  // namespace
 
-int CheckSum(std::string_view digits) noexcept {
-    return digits.size() == kCardLength && AllDigits(digits) ? Sum(digits) : -1;
-}
-
 CheckResult CheckNumber(std::string_view text, const NumberSymbols& symbols) noexcept {
-    // Sixteen ASCII digits pass the numeric test and the length test under
-    // any symbols, so the common entry goes straight to the sum.
-    if (text.size() == kCardLength && AllDigits(text)) {
-        return Sum(text) % 10 == 0 ? CheckResult::Valid : CheckResult::Invalid;
-    }
+    // Sixteen digits pass the numeric test and the length test under any
+    // symbols, so the common entry skips them: the steps in full take about
+    // three times as long (bench/run.sh).
+    if (text.size() == kCardLength && AllDigits(text)) return VerdictOnSum(text);
+
     if (!ReadsAsNumber(text, symbols)) return CheckResult::NonNumeric;
-    // The text passed the numeric test, so it is valid UTF-8.
+    // A text that reads as a number is valid UTF-8.
     if (!HasCardLength(text)) return CheckResult::WrongLength;
-    // Sixteen code points that are all digits are sixteen bytes.
-    // Sixteen code points that are not all digits: the fast path above
-    // took every text of sixteen digits.
-    return CheckResult::NonNumeric;
+    if (!AllDigits(text)) return CheckResult::NonNumeric;
+    return VerdictOnSum(text);
 }
 
 CheckResult CheckNumber(std::string_view text) noexcept {

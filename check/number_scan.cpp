@@ -1,14 +1,10 @@
 // The numeric test: does a whole text read as one number under given symbols.
-#include "cardcheck.h"
+#include "number_scan.h"
 
 #include <cstddef>
 
-#include "digits.h"
-
 namespace cardcheck {
 namespace {
-
-using detail::IsDigit;
 
 constexpr bool IsBlank(char c) noexcept { return c == ' ' || c == '\t'; }
 constexpr bool IsSign(char c) noexcept { return c == '+' || c == '-'; }
@@ -34,7 +30,8 @@ public:
     }
 
     constexpr bool TakeDigits() noexcept {
-        const std::size_t n = detail::DigitRun(rest_);
+        std::size_t n = 0;
+        while (n < rest_.size() && IsDigit(rest_[n])) ++n;
         rest_.remove_prefix(n);
         return n > 0;
     }
@@ -91,12 +88,13 @@ constexpr bool Reads(std::string_view text, const NumberSymbols& symbols) noexce
     return s.AtEnd();
 }
 
-static_assert(Reads("4539451203987356", kEnUsSymbols));
-static_assert(Reads(" -1,234.5e-3 ", kEnUsSymbols));
-static_assert(!Reads("", kEnUsSymbols));
-static_assert(!Reads("4539-4512-0398-7356", kEnUsSymbols));
-static_assert(!Reads("4539/4512/0398/7356", kEnUsSymbols));
-static_assert(!Reads("+1-", kEnUsSymbols));
+constexpr NumberSymbols kEnUs{".", ","};
+static_assert(Reads("4539451203987356", kEnUs));
+static_assert(Reads(" -1,234.5e-3 ", kEnUs));
+static_assert(!Reads("", kEnUs));
+static_assert(!Reads("4539-4512-0398-7356", kEnUs));
+static_assert(!Reads("4539/4512/0398/7356", kEnUs));
+static_assert(!Reads("+1-", kEnUs));
 
 }  // namespace
 

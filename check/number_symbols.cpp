@@ -5,7 +5,7 @@
 #include <locale>
 #include <string>
 
-#include "cardcheck.h"
+#include "number_scan.h"
 
 namespace cardcheck {
 namespace {
@@ -89,7 +89,7 @@ const NumberSymbols& UserNumberSymbols() noexcept {
     static const UserSymbols user = ReadUserSymbols();
     // The views point into the static above, never into a temporary.
     static const NumberSymbols symbols =
-        user.read ? NumberSymbols{user.decimal.View(), user.group.View()} : kClassicSymbols;
+        user.read ? NumberSymbols{user.decimal.View(), user.group.View()} : NumberSymbols{".", ""};
     return symbols;
 }
 

@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "check/cardcheck.h"
+#include "check/number_scan.h"
 #include "tests/support/luhn_reference.h"
+#include "tests/support/pinned_symbols.h"
 
 namespace {
 
@@ -54,15 +56,15 @@ struct SymbolSet {
 
 SymbolSet Named(const char* name, const NumberSymbols& symbols) { return {name, symbols, Grammar(symbols)}; }
 
-// The library pins no set whose decimal symbol takes more than one byte;
+// None of the pinned sets has a decimal symbol of more than one byte;
 // ps_AF's does (U+066B, with U+066C to group).
 constexpr NumberSymbols kPsAfSymbols{"\u066B", "\u066C"};
 
 const SymbolSet kSymbolSets[] = {
-    Named("en_US", cardcheck::kEnUsSymbols),
-    Named("de_DE", cardcheck::kDeDeSymbols),
-    Named("fr_FR", cardcheck::kFrFrSymbols),
-    Named("classic", cardcheck::kClassicSymbols),
+    Named("en_US", cardcheck::pinned::kEnUs),
+    Named("de_DE", cardcheck::pinned::kDeDe),
+    Named("fr_FR", cardcheck::pinned::kFrFr),
+    Named("classic", cardcheck::pinned::kClassic),
     Named("ps_AF", kPsAfSymbols),
 };
 constexpr std::size_t kSets = std::size(kSymbolSets);

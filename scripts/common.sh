@@ -20,15 +20,17 @@ TEST_PACKAGES=(
     binutils-mingw-w64-x86-64     # windres, for the Windows version record
     dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
     strace dbus-daemon            # trace the real program, on a session bus and without
+    dbus-x11                      # the autolaunch of a session bus, which the program must not start
+    # read the real program through AT-SPI, as a screen reader does
+    at-spi2-core gsettings-desktop-schemas libglib2.0-bin python3-gi gir1.2-atspi-2.0 python3-pyatspi
     # The desktops that the display tests run under besides openbox; KWin
     # draws no frames without Breeze, and mutter starts no XWayland without it.
     mutter xwayland kwin-x11 kwin-style-breeze xfwm4
     procps                        # ps, to see a desktop's helpers end
 )
 
-# Compiled into the system's locales for the tests of the check under the
-# user's locale: unusual symbols, several of them more than one byte.
-TEST_LOCALES=(fr_FR de_DE de_CH ps_AF bg_BG)
+# Compiled into the system's locales for the tests: tests/locales.txt.
+mapfile -t TEST_LOCALES < <(grep -Ev '^(#|$)' "$(dirname "${BASH_SOURCE[0]}")/../tests/locales.txt")
 
 step() { printf '==> %s\n' "$*"; }
 

@@ -23,8 +23,10 @@ artifacts=$tree/fuzz-artifacts
 log=$tree/fuzz.log
 mkdir -p "$corpus"
 rm -rf "$artifacts" && mkdir -p "$artifacts"
-# What earlier runs found stays; the seeds and the regressions join it.
-cp fuzz/corpus/* fuzz/regressions/* "$corpus"/
+# What earlier runs found stays; the seeds and the regressions join it, but
+# not the regressions' README.
+cp fuzz/corpus/* "$corpus"/
+find fuzz/regressions -type f ! -name README.md -exec cp -t "$corpus"/ {} +
 
 step "Fuzzing the check for $seconds s"
 if ! "$tree/fuzz/cardcheck_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \

@@ -9,18 +9,21 @@
 #include <QWidget>
 
 class QMargins;
-class QPlainTextEdit;
 class QResizeEvent;
 
+namespace ui {
+
+class ReadOnlyTextBox;
+
 // A top-level window of its own, not owned by the main window. Closing it
-// deletes it; the next Load creates it anew.
+// deletes it; the next LoadHidden creates it anew.
 class Ayuda : public QWidget {
     Q_OBJECT
 
 public:
     // Creates the window hidden, to be deleted when it closes, and runs its
     // load handler: it stands centred on the screen before it is ever shown.
-    static Ayuda* Load();
+    static Ayuda* LoadHidden();
 
     // Shows the window without blocking, restores it if it is minimised,
     // and brings it to the front as the active window. It keeps its place
@@ -46,8 +49,10 @@ private:
     // centred: a place that the user chose stays.
     void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
-    QPlainTextEdit* caja_ = nullptr;
+    ReadOnlyTextBox* caja_ = nullptr;
     QRect loadScreen_;
     // Where the last centring put the client area's top-left corner.
     QPoint centred_;
 };
+
+}  // namespace ui

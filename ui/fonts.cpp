@@ -39,7 +39,7 @@ const Fallback* FallbackFor(std::string_view family) {
 
 }  // namespace
 
-QFont ResolveFont(const FontSpec& wanted) {
+QFont ResolveFont(const FontChoice& wanted) {
     QFont font;
     font.setPointSizeF(wanted.points);
     font.setWeight(QFont::Normal);

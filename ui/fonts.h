@@ -4,12 +4,12 @@
 
 #include <QFont>
 
-#include "window_spec.h"
+#include "layout.h"
 
 namespace ui {
 
 // The named family at the given size, regular weight, or the fallback
 // chosen for that family.
-QFont ResolveFont(const FontSpec& wanted);
+QFont ResolveFont(const FontChoice& wanted);
 
 }  // namespace ui

@@ -1,8 +1,6 @@
 // The help window's text: how to work the mod-10 check through by hand.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
 #include <string_view>
 
 namespace ui {
@@ -35,59 +33,4 @@ inline constexpr std::string_view kHelpText =
     "\r\n"
     "Please refer to the documentation included with this package.\r\n";
 
-inline constexpr std::string_view kLineBreak = "\r\n";
-inline constexpr std::size_t kHelpTextLines = 24;
-
-namespace help_text_facts {
-
-// The text with one line taken off the front of it.
-constexpr std::string_view AfterLine(std::string_view text) {
-    return text.substr(text.find(kLineBreak) + kLineBreak.size());
-}
-
-constexpr std::string_view Line(std::string_view text, std::size_t number) {
-    for (; number > 1; --number) text = AfterLine(text);
-    return text.substr(0, text.find(kLineBreak));
-}
-
-constexpr std::size_t LongestLine(std::string_view text) {
-    std::size_t longest = 0;
-    for (; !text.empty(); text = AfterLine(text)) longest = std::max(longest, text.find(kLineBreak));
-    return longest;
-}
-
-// A CR or LF only as a pair, and no other control character.
-constexpr bool OnlyPrintableAndLineBreaks(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' ? text.substr(i, 2) != kLineBreak
-                      : c == '\n' ? i == 0 || text[i - 1] != '\r' : c < ' ' || c > '~') {
-            return false;
-        }
-    }
-    return true;
-}
-
-constexpr bool NoTrailingBlank(std::string_view text) {
-    for (std::size_t at = text.find(kLineBreak); at != std::string_view::npos;
-         at = text.find(kLineBreak, at + 1)) {
-        if (at > 0 && text[at - 1] == ' ') return false;
-    }
-    return true;
-}
-
-static_assert(kHelpText.size() == 1020);
-static_assert(kHelpText.ends_with(kLineBreak));
-static_assert(std::ranges::count(kHelpText, '\n') == kHelpTextLines);
-static_assert(OnlyPrintableAndLineBreaks(kHelpText));
-static_assert(NoTrailingBlank(kHelpText));
-static_assert(Line(kHelpText, 1) == "Dividu's Credit Card Number Validator v1.0");
-static_assert(Line(kHelpText, 2).size() == 42 &&
-              std::ranges::all_of(Line(kHelpText, 2), [](char c) { return c == '-'; }));
-static_assert(LongestLine(kHelpText) == 76 && Line(kHelpText, 15).size() == 76);
-static_assert(Line(kHelpText, 3).empty() && Line(kHelpText, 6).empty() && Line(kHelpText, 11).empty() &&
-              Line(kHelpText, 13).empty() && Line(kHelpText, 18).empty() &&
-              Line(kHelpText, 21).empty() && Line(kHelpText, 23).empty());
-
-}  // namespace help_text_facts
 }  // namespace ui

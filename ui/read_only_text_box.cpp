@@ -1,6 +1,7 @@
 #include "read_only_text_box.h"
 
 #include <QMimeData>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
@@ -19,6 +20,17 @@ ReadOnlyTextBox::ReadOnlyTextBox(const QString& text, QWidget* parent) : QPlainT
     // first one to bring the caret into view, shaping text in a font the
     // box does not keep while it is still hidden.
     document()->setPlainText(text);
+}
+
+void ReadOnlyTextBox::showEvent(QShowEvent* event) {
+    if (!shown_) {
+        shown_ = true;
+        // The fill left the caret at the end of the text. Moved here, not
+        // there: moving it lays out its line, which the first drawing does
+        // anyway, while the box may stay hidden all along.
+        moveCursor(QTextCursor::Start);
+    }
+    QPlainTextEdit::showEvent(event);
 }
 
 QMimeData* ReadOnlyTextBox::createMimeDataFromSelection() const {

@@ -14,9 +14,16 @@ public:
     explicit ReadOnlyTextBox(const QString& text, QWidget* parent = nullptr);
 
 protected:
+    // The box opens at the top, with the caret at the start of the first
+    // line, where the arrows and a screen reader begin.
+    void showEvent(QShowEvent* event) override;
+
     // Copies and drags the selection with CR LF line breaks, as the text
     // is stored; the document itself keeps only paragraph breaks.
     QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    bool shown_ = false;
 };
 
 }  // namespace ui

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QRect>
-#include <QSize>
 
 namespace twips {
 
@@ -33,10 +32,6 @@ struct Rect {
 
 constexpr QRect ToPixels(const Rect& rect) noexcept {
     return {ToPixels(rect.left), ToPixels(rect.top), ToPixels(rect.width), ToPixels(rect.height)};
-}
-
-constexpr QSize SizeToPixels(const Rect& rect) noexcept {
-    return {ToPixels(rect.width), ToPixels(rect.height)};
 }
 
 }  // namespace twips

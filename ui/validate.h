@@ -5,10 +5,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class Ayuda;
 class QCloseEvent;
 class QLineEdit;
 class QShowEvent;
+
+namespace ui {
+
+class Ayuda;
 
 class Validate : public QWidget {
     Q_OBJECT
@@ -38,3 +41,5 @@ private:
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
 };
+
+}  // namespace ui

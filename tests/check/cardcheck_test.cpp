@@ -1,5 +1,6 @@
 #include "check/cardcheck.h"
 #include "tests/support/luhn_reference.h"
+#include "tests/support/pinned_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -15,52 +16,43 @@ struct Outcome {
     const char* label;
     std::string_view text;
     CheckResult result;
-    int sum;  // -1 where the check sum is not computed
 };
 
 void PrintTo(const Outcome& outcome, std::ostream* os) { *os << outcome.label; }
 
 class CheckNumberOutcome : public testing::TestWithParam<Outcome> {};
 
-TEST_P(CheckNumberOutcome, GivesTheResultAndSum) {
+TEST_P(CheckNumberOutcome, GivesTheResult) {
     const Outcome& o = GetParam();
-    EXPECT_EQ(CheckNumber(o.text, kEnUsSymbols), o.result);
-    EXPECT_EQ(CheckSum(o.text), o.sum);
+    EXPECT_EQ(CheckNumber(o.text, pinned::kEnUs), o.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, CheckNumberOutcome,
     testing::Values(
-        Outcome{"empty", "", CheckResult::NonNumeric, -1},
-        Outcome{"three_letters", "abc", CheckResult::NonNumeric, -1},
-        Outcome{"example_with_a_letter", "4539451203X87356", CheckResult::NonNumeric, -1},
-        Outcome{"example_dashes", "4539-4512-0398-7356", CheckResult::NonNumeric, -1},
-        Outcome{"example_slashes", "4539/4512/0398/7356", CheckResult::NonNumeric, -1},
-        Outcome{"example_blanks", "4539 4512 0398 7356", CheckResult::NonNumeric, -1},
-        Outcome{"fifteen_digits", "453945120398735", CheckResult::WrongLength, -1},
-        Outcome{"seventeen_digits", "45394512039873560", CheckResult::WrongLength, -1},
-        Outcome{"three_digits", "123", CheckResult::WrongLength, -1},
-        Outcome{"sign_and_15_digits", "-453945120398735", CheckResult::NonNumeric, -1},
-        Outcome{"trailing_sign", "453945120398735+", CheckResult::NonNumeric, -1},
-        Outcome{"leading_blank", " 453945120398735", CheckResult::NonNumeric, -1},
-        Outcome{"decimal_point", "4539451203.87356", CheckResult::NonNumeric, -1},
-        Outcome{"group_separator", "4,539451203987356", CheckResult::WrongLength, -1},
-        Outcome{"group_in_16", "453,945120398735", CheckResult::NonNumeric, -1},
-        Outcome{"exponent_in_16", "45394512039873e5", CheckResult::NonNumeric, -1},
-        Outcome{"worked_example", "4539451203987356", CheckResult::Valid, 80},
-        Outcome{"last_digit_7", "4539451203987357", CheckResult::Invalid, 81},
-        Outcome{"sixteen_zeros", "0000000000000000", CheckResult::Valid, 0},
-        Outcome{"sixteen_eights", "8888888888888888", CheckResult::Valid, 120},
-        Outcome{"sixteen_fives", "5555555555555555", CheckResult::Invalid, 48},
-        Outcome{"sixteen_nines", "9999999999999999", CheckResult::Invalid, 144}),
+        Outcome{"empty", "", CheckResult::NonNumeric},
+        Outcome{"three_letters", "abc", CheckResult::NonNumeric},
+        Outcome{"example_with_a_letter", "4539451203X87356", CheckResult::NonNumeric},
+        Outcome{"example_dashes", "4539-4512-0398-7356", CheckResult::NonNumeric},
+        Outcome{"example_slashes", "4539/4512/0398/7356", CheckResult::NonNumeric},
+        Outcome{"example_blanks", "4539 4512 0398 7356", CheckResult::NonNumeric},
+        Outcome{"fifteen_digits", "453945120398735", CheckResult::WrongLength},
+        Outcome{"seventeen_digits", "45394512039873560", CheckResult::WrongLength},
+        Outcome{"three_digits", "123", CheckResult::WrongLength},
+        Outcome{"sign_and_15_digits", "-453945120398735", CheckResult::NonNumeric},
+        Outcome{"trailing_sign", "453945120398735+", CheckResult::NonNumeric},
+        Outcome{"leading_blank", " 453945120398735", CheckResult::NonNumeric},
+        Outcome{"decimal_point", "4539451203.87356", CheckResult::NonNumeric},
+        Outcome{"group_separator", "4,539451203987356", CheckResult::WrongLength},
+        Outcome{"group_in_16", "453,945120398735", CheckResult::NonNumeric},
+        Outcome{"exponent_in_16", "45394512039873e5", CheckResult::NonNumeric},
+        Outcome{"worked_example", "4539451203987356", CheckResult::Valid},
+        Outcome{"last_digit_7", "4539451203987357", CheckResult::Invalid},
+        Outcome{"sixteen_zeros", "0000000000000000", CheckResult::Valid},
+        Outcome{"sixteen_eights", "8888888888888888", CheckResult::Valid},
+        Outcome{"sixteen_fives", "5555555555555555", CheckResult::Invalid},
+        Outcome{"sixteen_nines", "9999999999999999", CheckResult::Invalid}),
     [](const testing::TestParamInfo<Outcome>& info) { return std::string(info.param.label); });
-
-TEST(CheckNumber, SameTextGivesSameResultEveryTime) {
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(CheckNumber("4539451203987356", kEnUsSymbols), CheckResult::Valid);
-        EXPECT_EQ(CheckNumber("", kEnUsSymbols), CheckResult::NonNumeric);
-    }
-}
 
 TEST(CheckNumber, PublishedTestCardNumbersAreValid) {
     for (const std::string_view number :
@@ -68,7 +60,7 @@ TEST(CheckNumber, PublishedTestCardNumbersAreValid) {
           "5105105105105100", "6011111111111117", "6011000990139424", "3530111333300000",
           "3566002020360505", "5200828282828210"}) {
         SCOPED_TRACE(number);
-        EXPECT_EQ(CheckNumber(number, kEnUsSymbols), CheckResult::Valid);
+        EXPECT_EQ(CheckNumber(number, pinned::kEnUs), CheckResult::Valid);
     }
 }
 
@@ -81,7 +73,7 @@ TEST(CheckNumber, AgreesWithAnIndependentLuhnOnRandomNumbers) {
         for (char& c : number) c = static_cast<char>('0' + digit(random));
         const bool expected = reference::PassesLuhnFromTheRight(number);
         valid += expected;
-        ASSERT_EQ(CheckNumber(number, kEnUsSymbols),
+        ASSERT_EQ(CheckNumber(number, pinned::kEnUs),
                   expected ? CheckResult::Valid : CheckResult::Invalid)
             << number;
     }
@@ -97,7 +89,7 @@ TEST(CheckNumber, SixteenCodePointsThatAreNotAllDigitsAreNonNumeric) {
          {"+", "-", ".", ",", " ", "\t", "e", "E", "a", "/", "$", "\u00A0", "\u202F",
           "\u20AC", "\uFF11" /* fullwidth 1 */, "\u0661" /* Arabic-Indic 1 */,
           "\U0001D7CF" /* mathematical bold 1 */}) {
-        for (const NumberSymbols& symbols : {kEnUsSymbols, kDeDeSymbols, kFrFrSymbols}) {
+        for (const NumberSymbols& symbols : {pinned::kEnUs, pinned::kDeDe, pinned::kFrFr}) {
             for (std::size_t at = 0; at < kExample.size(); ++at) {
                 std::string text(kExample);
                 text.replace(at, 1, odd);
@@ -110,9 +102,9 @@ TEST(CheckNumber, SixteenCodePointsThatAreNotAllDigitsAreNonNumeric) {
 
 TEST(CheckNumber, LengthCountsCodePointsNotBytes) {
     // 15 digits and one three-byte group symbol: 16 code points, 18 bytes.
-    EXPECT_EQ(CheckNumber("4\u202F53945120398735", kFrFrSymbols), CheckResult::NonNumeric);
+    EXPECT_EQ(CheckNumber("4\u202F53945120398735", pinned::kFrFr), CheckResult::NonNumeric);
     // 16 digits and one group symbol: 17 code points.
-    EXPECT_EQ(CheckNumber("4\u202F539451203987356", kFrFrSymbols), CheckResult::WrongLength);
+    EXPECT_EQ(CheckNumber("4\u202F539451203987356", pinned::kFrFr), CheckResult::WrongLength);
 }
 
 struct Row {

@@ -2,6 +2,8 @@
 // UTF-8, NUL bytes, and a megabyte of one thing or another. Each gets one
 // clear outcome, and a run that does not end is caught by the test timeout.
 #include "check/cardcheck.h"
+#include "check/number_scan.h"
+#include "tests/support/pinned_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +24,10 @@ struct NamedSymbols {
 };
 
 constexpr NamedSymbols kPinnedSets[] = {
-    {"en_US", kEnUsSymbols},
-    {"de_DE", kDeDeSymbols},
-    {"fr_FR", kFrFrSymbols},
-    {"classic", kClassicSymbols},
+    {"en_US", pinned::kEnUs},
+    {"de_DE", pinned::kDeDe},
+    {"fr_FR", pinned::kFrFr},
+    {"classic", pinned::kClassic},
 };
 
 struct NeverANumber {

@@ -1,4 +1,6 @@
 #include "check/cardcheck.h"
+#include "check/number_scan.h"
+#include "tests/support/pinned_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +63,9 @@ constexpr Reading kReadings[] = {
 TEST(ReadsAsNumber, FollowsTheGrammarUnderEachPinnedLocale) {
     for (const Reading& r : kReadings) {
         SCOPED_TRACE(testing::Message() << "text '" << r.text << "'");
-        EXPECT_EQ(ReadsAsNumber(r.text, kEnUsSymbols), r.en_us) << "en_US";
-        EXPECT_EQ(ReadsAsNumber(r.text, kDeDeSymbols), r.de_de) << "de_DE";
-        EXPECT_EQ(ReadsAsNumber(r.text, kFrFrSymbols), r.fr_fr) << "fr_FR";
+        EXPECT_EQ(ReadsAsNumber(r.text, pinned::kEnUs), r.en_us) << "en_US";
+        EXPECT_EQ(ReadsAsNumber(r.text, pinned::kDeDe), r.de_de) << "de_DE";
+        EXPECT_EQ(ReadsAsNumber(r.text, pinned::kFrFr), r.fr_fr) << "fr_FR";
     }
 }
 
@@ -71,8 +73,8 @@ TEST(ReadsAsNumber, AnyRunOfDigitsPassesAtAnyLength) {
     for (const std::size_t length : {1u, 15u, 16u, 17u, 40u, 1000u, 1u << 20}) {
         SCOPED_TRACE(length);
         const std::string digits(length, '9');
-        EXPECT_TRUE(ReadsAsNumber(digits, kClassicSymbols));
-        EXPECT_TRUE(ReadsAsNumber(digits, kFrFrSymbols));
+        EXPECT_TRUE(ReadsAsNumber(digits, pinned::kClassic));
+        EXPECT_TRUE(ReadsAsNumber(digits, pinned::kFrFr));
     }
 }
 
@@ -83,8 +85,8 @@ TEST(ReadsAsNumber, EqualSymbolsReadAsDecimal) {
 }
 
 TEST(ReadsAsNumber, NoGroupSymbolMeansNoGrouping) {
-    EXPECT_FALSE(ReadsAsNumber("1,234", kClassicSymbols));
-    EXPECT_TRUE(ReadsAsNumber("1.5", kClassicSymbols));
+    EXPECT_FALSE(ReadsAsNumber("1,234", pinned::kClassic));
+    EXPECT_TRUE(ReadsAsNumber("1.5", pinned::kClassic));
 }
 
 }  // namespace

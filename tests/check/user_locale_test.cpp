@@ -2,6 +2,8 @@
 // environment (see CMakeLists.txt), each naming in CCV_EXPECTED_SYMBOLS the
 // row below that its locale variables must give.
 #include "check/cardcheck.h"
+#include "check/number_scan.h"
+#include "tests/support/pinned_symbols.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ struct ExpectedSymbols {
 };
 
 constexpr ExpectedSymbols kRows[] = {
-    {"classic", kClassicSymbols},
+    {"classic", pinned::kClassic},
     {"fr_FR", {",", "\u202F"}},
     {"de_DE", {",", "."}},
     {"de_CH", {".", "\u2019"}},

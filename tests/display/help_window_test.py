@@ -148,6 +148,22 @@ class HelpWindowTest(ProgramTestCase):
         # Line by line, so that a missing CR shows in the difference.
         self.assertEqual(copied.split("\n"), HELP_TEXT.split("\n"))
 
+    def test_the_caret_starts_at_the_top(self):
+        # Shift+Down selects from the caret to the same place a line down:
+        # the first line and its break when the caret is at the top.
+        program, main = self.start()
+        for when in ("first show", "after a reopen"):
+            with self.subTest(when=when):
+                help_window = self.open_help(program, main)
+                self.desktop.clear_clipboard()
+                self.desktop.key("Down", "Shift_L")
+                self.desktop.key("c", "Control_L")
+                self.assertEqual(self.desktop.clipboard_text(), HELP_LINES[0] + "\r\n")
+                # The caret of the next one is its own, wherever this one's went.
+                self.desktop.key("End", "Control_L")
+                self.desktop.wm_close(help_window)
+                program.wait_gone(help_window, "the help window to close")
+
     def test_screenshot_of_both_windows(self):
         program, main = self.start()
         self.open_help(program, main)

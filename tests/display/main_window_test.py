@@ -1,13 +1,60 @@
 """The main window of the real program under openbox: its place, icon, focus,
 tab order, verdict boxes and end."""
 
+import ctypes
+import os
+import pwd
+import shutil
+import signal
+import subprocess
+import tempfile
 import unittest
 
-from xdriver import HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, px, screenshot_path, wait_until
+from Xlib import X, Xatom
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
+                     screenshot_path, wait_until)
+
+# The frame, in twips relative to the client area.
+FRAME = (*FRAME_CORNER, 6852, 2052)
+# The least contrast against black of a line that is plainly visible
+# (the 3 : 1 that WCAG asks of the parts of a control).
+VISIBLE_CONTRAST = 3.0
+# The number box, in twips relative to the frame: its caret blinks.
+NUMBER_BOX = (1560, 960, 3612, 360)
+PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
+# _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
+MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
+MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
+MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 32, 64
 
 ERROR = "Error"
 INVALID = "Don't even try to use this"
 BUY = "Buy with this!!!"
+
+
+def bus_peers(address):
+    """The process ids of the connections to the bus at address."""
+    def ask(method, *arguments):
+        return subprocess.run(["dbus-send", f"--bus={address}", "--print-reply=literal",
+                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               f"org.freedesktop.DBus.{method}", *arguments],
+                              capture_output=True, text=True, timeout=DEADLINE).stdout
+    peers = set()
+    for name in ask("ListNames").split():
+        if name.startswith(":"):
+            answer = ask("GetConnectionUnixProcessID", f"string:{name}").split()
+            if answer and answer[-1].isdigit():
+                peers.add(int(answer[-1]))
+    return peers
+
+
+def contrast_with_black(rgb):
+    """The WCAG contrast ratio of a colour against black."""
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(c) for c in rgb)
+    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
 
 
 class MainWindowTest(ProgramTestCase):
@@ -53,6 +100,22 @@ class MainWindowTest(ProgramTestCase):
                 self.dismiss(program, again)
                 self.assertEqual(program.windows(), [main])
                 program.stop()
+
+    def test_the_box_is_a_dialog_of_the_main_window(self):
+        program, main = self.start()
+        box = self.validate(program, main, "the verdict box on an empty entry")
+        self.assertEqual(self.desktop.atoms(box, "_NET_WM_WINDOW_TYPE")[:1], ["_NET_WM_WINDOW_TYPE_DIALOG"])
+        self.assertEqual(self.desktop.transient_for(box), main.id, "the box is not the main window's")
+        self.assertIn("_NET_WM_STATE_MODAL", self.desktop.wm_state(box))
+        # What the box asks of any window manager: to be moved and closed,
+        # never minimised or maximised. (openbox shows a minimise button on
+        # every dialog whatever it asks.)
+        flags, functions, decorations = self.desktop.motif_hints(box)
+        self.assertEqual(flags & MWM_HINTS_FUNCTIONS_AND_DECORATIONS, MWM_HINTS_FUNCTIONS_AND_DECORATIONS)
+        self.assertEqual(functions & (MWM_FUNC_ALL | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE), 0)
+        self.assertEqual(functions & MWM_FUNC_CLOSE, MWM_FUNC_CLOSE)
+        self.assertEqual(decorations & (MWM_DECOR_ALL | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE), 0)
+        self.assertNotIn("_NET_WM_ACTION_MAXIMIZE_HORZ", self.desktop.atoms(box, "_NET_WM_ALLOWED_ACTIONS"))
 
     def test_the_box_is_modal(self):
         program, main = self.start()
@@ -135,6 +198,160 @@ class MainWindowTest(ProgramTestCase):
         self.desktop.type_text(VALID)
         box = self.validate(program, main, "the verdict in the maximised window")
         self.assertEqual(self.desktop.title(box), BUY)
+
+    def client_pixels(self, main):
+        """The client area as drawn, the number box left out, once two looks
+        in a row agree."""
+        left, top, width, height = NUMBER_BOX
+        box = Rect(px(FRAME_CORNER[0] + left), px(FRAME_CORNER[1] + top), px(width), px(height))
+
+        def look():
+            client = self.desktop.client_rect(main)
+            shown, rgb = self.desktop.pixels(client)
+            rows = [rgb[y * shown.width * 3:(y + 1) * shown.width * 3] for y in range(shown.height)]
+            for y in range(box.y, min(box.y + box.height, shown.height)):
+                row = bytearray(rows[y])
+                row[box.x * 3:(box.x + box.width) * 3] = bytes(box.width * 3)
+                rows[y] = bytes(row)
+            return shown, b"".join(rows)
+
+        previous = [None]
+
+        def settled():
+            now = look()
+            same, previous[0] = now == previous[0], now
+            return now if same else None
+        return wait_until(settled, "the main window to be drawn")
+
+    def test_the_frame_is_plainly_visible_on_black(self):
+        program, main = self.start()
+        client = self.desktop.client_rect(main)
+        left, top, width, height = (px(v) for v in FRAME)
+        middle_x, middle_y = client.x + left + width // 2, client.y + top + height // 2
+        # From each edge inwards across the line, at the edge's middle; the
+        # top line lies below the caption.
+        scans = {
+            "left": Rect(client.x + left, middle_y, 4, 1),
+            "right": Rect(client.x + left + width - 4, middle_y, 4, 1),
+            "top": Rect(middle_x, client.y + top, 1, 28),
+            "bottom": Rect(middle_x, client.y + top + height - 4, 1, 4),
+        }
+
+        def contrasts():
+            """The strongest contrast with black across each edge."""
+            found = {}
+            for edge, scan in scans.items():
+                _, rgb = self.desktop.pixels(scan)
+                found[edge] = round(max(contrast_with_black(rgb[i:i + 3]) for i in range(0, len(rgb), 3)), 2)
+            return found
+        try:
+            wait_until(lambda: min(contrasts().values()) >= VISIBLE_CONTRAST, "the frame to be drawn")
+            print(f"the frame's contrast with black per edge: {contrasts()}")
+        except AssertionError:
+            self.desktop.screenshot(screenshot_path("frame_not_visible"), self.desktop.outer_rect(main))
+            self.fail(f"the frame's line is too faint on black, contrast per edge: {contrasts()}")
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        program, main = self.start()
+        plain = self.client_pixels(main)
+        program.stop()
+
+        scratch = tempfile.mkdtemp(prefix="ccv-options-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        style_sheet = os.path.join(scratch, "style.qss")
+        with open(style_sheet, "w") as sheet:
+            sheet.write("* { background: red; color: blue; }\n")
+        options = ["-title", "Hacked", "-geometry", "300x100+500+600", "-stylesheet", style_sheet,
+                   "-reverse", "-style", "windows", "-name", "hacked", "-platform", "offscreen"]
+        # Under -platform offscreen there would be no window to wait for.
+        program, main = self.start(arguments=options)
+        self.assertEqual(self.desktop.title(main), TITLE)
+        self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
+        self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")
+
+    def test_leaves_no_process_behind(self):
+        self.assertTrue(shutil.which("dbus-launch"),
+                        "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")
+        # What the program's children leave when they end comes to this
+        # process, not to init, so nothing that outlives the program is lost.
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0, os.strerror(ctypes.get_errno()))
+        # Without a bus, each start would have left a dbus-launch, or found
+        # the bus that an earlier one left.
+        for with_bus, starts in ((False, 20), (True, 1)):
+            with self.subTest(session_bus=with_bus):
+                scratch = tempfile.mkdtemp(prefix="ccv-processes-")
+                self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+                runtime = os.path.join(scratch, "runtime")
+                os.mkdir(runtime, 0o700)
+                environment = {k: v for k, v in os.environ.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+                environment["XDG_RUNTIME_DIR"] = runtime
+                if with_bus:
+                    bus = SessionBus(os.path.join(scratch, "bus"))
+                    self.addCleanup(bus.stop)
+                    environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+                before = set(children_of(os.getpid()))
+                for _ in range(starts):
+                    program, main = self.start(environment=environment)
+                    self.press(main, "salir")
+                    self.assertEqual(program.wait_exit(), 0)
+                left = set(children_of(os.getpid())) - before
+                commands = sorted(self.command_of(pid) for pid in left)
+                print(f"{'with' if with_bus else 'without'} a session bus: {len(left)} processes left "
+                      f"after {starts} starts")
+                for pid in left:
+                    os.kill(pid, signal.SIGTERM)
+                self.assertEqual(commands, [], "processes that the program started outlive it")
+                # A bus that an earlier start left behind would serve this
+                # one too, and no new process would show.
+                self.assertFalse(self.autolaunched_bus(),
+                                 "a dbus-daemon autolaunched by an earlier start serves this display")
+
+    def test_reaches_the_accessibility_bus_that_the_root_window_announces(self):
+        """Without a session bus, a screen reader's bus is known only from the
+        X root window, where at-spi-bus-launcher names it."""
+        scratch = tempfile.mkdtemp(prefix="ccv-a11y-bus-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        # A plain bus stands in for the accessibility bus: the test only
+        # asks who connects to it.
+        bus = SessionBus(os.path.join(scratch, "bus"))
+        self.addCleanup(bus.stop)
+        root, name = self.desktop.root, self.desktop.atom("AT_SPI_BUS")
+        root.change_property(name, Xatom.STRING, 8, bus.address.encode())
+        self.addCleanup(lambda: (root.delete_property(name), self.desktop.d.sync()))
+        self.desktop.d.sync()
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+        environment["XDG_RUNTIME_DIR"] = os.path.join(scratch, "runtime")
+        os.mkdir(environment["XDG_RUNTIME_DIR"], 0o700)
+        program, _ = self.start(environment=environment)
+        wait_until(lambda: program.pid in bus_peers(bus.address),
+                   "the program to connect to the accessibility bus on the root window")
+
+    def autolaunched_bus(self):
+        """Whether a bus started by dbus-launch --autolaunch serves this
+        display: it owns a selection named after the user and the machine."""
+        for path in ("/var/lib/dbus/machine-id", "/etc/machine-id"):
+            try:
+                with open(path) as machine_id:
+                    machine = machine_id.read().strip()
+                break
+            except OSError:
+                continue
+        else:
+            raise AssertionError("no machine id, so libdbus could not autolaunch: the test proves nothing")
+        user = pwd.getpwuid(os.getuid()).pw_name
+        name = f"_DBUS_SESSION_BUS_SELECTION_{user}_{machine}"
+        owner = self.desktop.d.get_selection_owner(self.desktop.atom(name))
+        return getattr(owner, "id", owner) != X.NONE
+
+    @staticmethod
+    def command_of(pid):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            return f"process {pid}, gone meanwhile"
 
     def wait_maximised(self, main, screen_width):
         wanted = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}

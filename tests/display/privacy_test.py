@@ -7,20 +7,18 @@ that the program writes or sends, its requests to the X server included;
 nor does it offer a selection that another program could ask it for.
 
 It runs once with a session bus, as on a desktop, and once without one, where
-libdbus tries to start a bus of its own. HOME is a fresh, empty directory, as
+libdbus would start a bus of its own if the program let it. HOME is a fresh, empty directory, as
 for a new user; the program is the one that users run, with no flags."""
 
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import tempfile
-import time
 import unittest
 
-from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, end, wait_until
+from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, wait_until
 
 BUY = "Buy with this!!!"
 
@@ -52,9 +50,6 @@ SELECTIONS = ("PRIMARY", "SECONDARY", "CLIPBOARD")
 
 # Calls that name a file for writing and yet store nothing, each with why.
 HARMLESS = (
-    (lambda call: call.name in OPENS and call.paths()[:1] == [b"/dev/null"],
-     "/dev/null stores nothing: libdbus opens it as the stdin of the dbus-launch "
-     "that it tries to start when no session bus is set"),
     (lambda call: call.name in ("mkdir", "mkdirat") and call.error == "EEXIST",
      "a directory that exists is not made: Qt makes sure that XDG_RUNTIME_DIR, "
      "which the session made, is there"),
@@ -197,21 +192,6 @@ def require_strace():
     return strace
 
 
-def children_of(pid):
-    """The processes whose parent is pid."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rpartition(")")[2].split()
-            except OSError:
-                continue  # it ended meanwhile
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
 def runs(pid, path):
     try:
         return os.readlink(f"/proc/{pid}/exe") == os.path.realpath(path)
@@ -241,35 +221,6 @@ class TracedProgram(Program):
         super().stop()
         if runs(self.pid, self.path):
             os.kill(self.pid, signal.SIGKILL)
-
-
-class SessionBus:
-    """A private session bus, as a desktop session starts one for its programs."""
-
-    def __init__(self, directory):
-        daemon = shutil.which("dbus-daemon")
-        if daemon is None:
-            raise AssertionError("dbus-daemon is not installed: "
-                                 "install the package dbus-daemon (./test.sh does)")
-        os.mkdir(directory)
-        self.process = subprocess.Popen(
-            [daemon, "--session", "--nofork", "--print-address", f"--address=unix:dir={directory}"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        deadline = time.monotonic() + DEADLINE
-        while not select.select([self.process.stdout], [], [], 0.1)[0]:
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
-                raise AssertionError("dbus-daemon gave no bus address")
-        self.address = self.process.stdout.readline().strip()
-        found = re.search(r"unix:path=([^,;]+)", self.address)
-        if not found:
-            self.stop()
-            raise AssertionError(f"dbus-daemon gave no socket path but {self.address!r}")
-        self.path = found.group(1).encode()
-
-    def stop(self):
-        end(self.process)
-        self.process.stdout.close()
 
 
 class PrivacyTest(ProgramTestCase):

@@ -7,7 +7,9 @@ is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
 import os
+import re
 import select
+import shutil
 import struct
 import subprocess
 import time
@@ -46,7 +48,7 @@ def px(twips):
     return sign * int(abs(twips) / TWIPS_PER_PIXEL + 0.5)
 
 
-def wait_until(probe, what, timeout=DEADLINE):
+def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
     """Polls probe until it gives a true value, and returns that value."""
     deadline = time.monotonic() + timeout
     while True:
@@ -55,7 +57,15 @@ def wait_until(probe, what, timeout=DEADLINE):
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(POLL)
+        time.sleep(poll)
+
+
+def program_path():
+    """The built ccvalidator that the test runs, as CMake names it."""
+    path = os.environ.get("CCV_PROGRAM")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {path!r}")
+    return path
 
 
 class Rect:
@@ -178,6 +188,20 @@ class Desktop:
         value = self._property(window, "_NET_WM_STATE")
         return {self.d.get_atom_name(a) for a in (value or [])}
 
+    def atoms(self, window, name):
+        """The names of the atoms in a property, such as _NET_WM_WINDOW_TYPE."""
+        value = self._property(window, name)
+        return [self.d.get_atom_name(a) for a in (value or [])]
+
+    def transient_for(self, window):
+        value = self._property(window, "WM_TRANSIENT_FOR")
+        return int(value[0]) if value is not None and len(value) else None
+
+    def motif_hints(self, window):
+        """The flags, functions and decorations of _MOTIF_WM_HINTS, or None."""
+        value = self._property(window, "_MOTIF_WM_HINTS")
+        return tuple(int(v) for v in value[:3]) if value is not None and len(value) >= 3 else None
+
     def active_window(self):
         value = self._property(self.root, "_NET_ACTIVE_WINDOW")
         return int(value[0]) if value is not None and len(value) else None
@@ -288,6 +312,17 @@ class Desktop:
 
     # The clipboard.
 
+    def clear_clipboard(self):
+        """Leaves the CLIPBOARD without an owner, so that the next owner is the
+        one that copied after this: a window of the test takes it and goes."""
+        clipboard = self.atom("CLIPBOARD")
+        holder = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        holder.set_selection_owner(clipboard, X.CurrentTime)
+        holder.destroy()
+        self.d.sync()
+        if self.d.get_selection_owner(clipboard) != X.NONE:
+            raise AssertionError("the CLIPBOARD kept an owner after the test's window went")
+
     def clipboard_text(self, timeout=DEADLINE):
         """The CLIPBOARD selection converted to UTF-8 text, read as a pasting client would."""
         clipboard = self.atom("CLIPBOARD")
@@ -315,11 +350,10 @@ class Desktop:
 
     # Screenshots.
 
-    def screenshot(self, path, rect=None):
-        """Saves what the screen shows inside rect (the whole screen by default) as a PNG."""
+    def pixels(self, rect):
+        """What the screen shows inside rect, clipped to the screen: its
+        place and size, and its pixels as RGB bytes, row by row."""
         width, height = self.screen_size()
-        if rect is None:
-            rect = Rect(0, 0, width, height)
         x0, y0 = max(rect.x, 0), max(rect.y, 0)
         x1, y1 = min(rect.x + rect.width, width), min(rect.y + rect.height, height)
         formats = {f.depth: f.bits_per_pixel for f in self.d.display.info.pixmap_formats}
@@ -328,9 +362,64 @@ class Desktop:
         pixels = self.root.get_image(x0, y0, x1 - x0, y1 - y0, X.ZPixmap, 0xFFFFFFFF).data
         rgb = bytearray(len(pixels) // 4 * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+        return Rect(x0, y0, x1 - x0, y1 - y0), bytes(rgb)
+
+    def pixel(self, x, y):
+        """The RGB triple that the screen shows at (x, y)."""
+        return tuple(self.pixels(Rect(x, y, 1, 1))[1])
+
+    def screenshot(self, path, rect=None):
+        """Saves what the screen shows inside rect (the whole screen by default) as a PNG."""
+        if rect is None:
+            rect = Rect(0, 0, *self.screen_size())
+        shown, rgb = self.pixels(rect)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        write_png(path, x1 - x0, y1 - y0, bytes(rgb))
+        write_png(path, shown.width, shown.height, rgb)
         return path
+
+
+def children_of(pid):
+    """The processes whose parent is pid."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rpartition(")")[2].split()
+            except OSError:
+                continue  # it ended meanwhile
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+class SessionBus:
+    """A private session bus, as a desktop session starts one for its programs."""
+
+    def __init__(self, directory):
+        daemon = shutil.which("dbus-daemon")
+        if daemon is None:
+            raise AssertionError("dbus-daemon is not installed: "
+                                 "install the package dbus-daemon (./test.sh does)")
+        os.mkdir(directory)
+        self.process = subprocess.Popen(
+            [daemon, "--session", "--nofork", "--print-address", f"--address=unix:dir={directory}"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        deadline = time.monotonic() + DEADLINE
+        while not select.select([self.process.stdout], [], [], 0.1)[0]:
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise AssertionError("dbus-daemon gave no bus address")
+        self.address = self.process.stdout.readline().strip()
+        found = re.search(r"unix:path=([^,;]+)", self.address)
+        if not found:
+            self.stop()
+            raise AssertionError(f"dbus-daemon gave no socket path but {self.address!r}")
+        self.path = found.group(1).encode()
+
+    def stop(self):
+        end(self.process)
+        self.process.stdout.close()
 
 
 def screenshot_path(name):
@@ -352,9 +441,9 @@ def end(process):
 class Program:
     """One run of ccvalidator and its top-level windows."""
 
-    def __init__(self, desktop, path, environment=None):
+    def __init__(self, desktop, path, environment=None, arguments=()):
         self.desktop = desktop
-        self.process = subprocess.Popen([path], stdin=subprocess.DEVNULL, env=environment)
+        self.process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL, env=environment)
         self.pid = self.process.pid  # the one that the windows name as theirs
 
     def running(self):
@@ -422,9 +511,7 @@ class ProgramTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.path = os.environ.get("CCV_PROGRAM")
-        if not cls.path or not os.access(cls.path, os.X_OK):
-            raise RuntimeError(f"CCV_PROGRAM must name the built ccvalidator, not {cls.path!r}")
+        cls.path = program_path()
         cls.desktop = Desktop()
 
     @classmethod
@@ -496,10 +583,9 @@ class ProgramTestCase(unittest.TestCase):
         self.desktop.key("Return")
         program.wait_gone(box, "the verdict box to close after Return")
 
-    def start(self, environment=None):
-        """Starts the program, in the given environment or this one; returns it
-        and its main window, shown and focused."""
-        program = Program(self.desktop, self.path, environment)
+    def start(self, environment=None, arguments=()):
+        """Starts the program; returns it and its main window, shown and focused."""
+        program = Program(self.desktop, self.path, environment, arguments)
         self.addCleanup(program.stop)
         main = program.wait_window(TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")

@@ -8,22 +8,12 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "ui/ayuda.h"
-#include "ui/validate.h"
+#include "tests/support/window_driver.h"
 
-namespace {
-
-QList<Ayuda*> HelpWindows() {
-    QList<Ayuda*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) found << ayuda;
-    }
-    return found;
-}
-
-QPlainTextEdit* Caja(const Ayuda* ayuda) { return ayuda->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
-
-}  // namespace
+using ui::Ayuda;
+using ui::Validate;
+using driver::HelpTextBox;
+using driver::HelpWindows;
 
 class AyudaLifecycleTest : public QObject {
     Q_OBJECT
@@ -42,7 +32,7 @@ private Q_SLOTS:
 
 private:
     void pressQuesesto() {
-        QTest::mouseClick(validate_->findChild<QPushButton*>(QStringLiteral("quesesto")), Qt::LeftButton);
+        QTest::mouseClick(driver::Button(*validate_, "quesesto"), Qt::LeftButton);
     }
     // The one help window, shown and active, after a press.
     Ayuda* pressAndWait() {
@@ -97,7 +87,7 @@ void AyudaLifecycleTest::pressingAgainLeavesPlaceAndSize() {
 
     QCOMPARE(pressAndWait(), ayuda);
     QCOMPARE(ayuda->geometry(), moved);
-    QCOMPARE(Caja(ayuda)->geometry(), QRect(QPoint(0, 0), moved.size()));
+    QCOMPARE(HelpTextBox(*ayuda)->geometry(), QRect(QPoint(0, 0), moved.size()));
 }
 
 void AyudaLifecycleTest::pressingAgainRestoresAMinimisedWindow() {
@@ -116,8 +106,9 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QVERIFY(first);
     const QRect centred = first->geometry();
     first->setGeometry(40, 30, 300, 200);
-    Caja(first)->verticalScrollBar()->setValue(Caja(first)->verticalScrollBar()->maximum());
-    QTRY_VERIFY(Caja(first)->verticalScrollBar()->value() > 0);
+    HelpTextBox(*first)->moveCursor(QTextCursor::End);
+    HelpTextBox(*first)->verticalScrollBar()->setValue(HelpTextBox(*first)->verticalScrollBar()->maximum());
+    QTRY_VERIFY(HelpTextBox(*first)->verticalScrollBar()->value() > 0);
 
     QVERIFY(first->close());
     QTRY_VERIFY(first.isNull());
@@ -127,8 +118,10 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     Ayuda* again = pressAndWait();
     QVERIFY(again);
     QCOMPARE(again->geometry(), centred);
-    QCOMPARE(Caja(again)->verticalScrollBar()->value(), 0);
-    QCOMPARE(Caja(again)->horizontalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*again)->verticalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*again)->horizontalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*again)->textCursor().anchor(), 0);
+    QCOMPARE(HelpTextBox(*again)->textCursor().position(), 0);
 }
 
 void AyudaLifecycleTest::endOfProgramDestroysIt_data() {

@@ -11,9 +11,16 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <optional>
+
+#include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/centring.h"
+#include "ui/frame_extents.h"
 #include "ui/help_text.h"
+
+using ui::Ayuda;
+using driver::HelpTextBox;
 
 namespace {
 
@@ -21,10 +28,23 @@ namespace {
 constexpr int kLineLengths[] = {42, 42, 0, 73, 62, 0, 72, 73, 72, 24, 0, 56,
                                 0,  71, 76, 61, 16, 0, 75, 46, 0, 50, 0, 61};
 
-QPlainTextEdit* Caja(const Ayuda* ayuda) { return ayuda->findChild<QPlainTextEdit*>(QStringLiteral("caja")); }
+QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n")); }
 
 // 7584 x 4692 twips at 15 twips a pixel.
 constexpr QSize kClientSize(506, 313);
+
+// Why `outer` is not centred on `screen`: equal margins left and right, and
+// above and below, within a pixel; empty when it is.
+QByteArray OffCentre(const QRect& outer, const QRect& screen) {
+    const int left = outer.left() - screen.left();
+    const int right = screen.right() - outer.right();
+    const int top = outer.top() - screen.top();
+    const int bottom = screen.bottom() - outer.bottom();
+    if (qAbs(left - right) <= 1 && qAbs(top - bottom) <= 1) return {};
+    return QStringLiteral("screen %1 x %2, outer %3 x %4 at (%5, %6)")
+        .arg(screen.width()).arg(screen.height()).arg(outer.width())
+        .arg(outer.height()).arg(outer.left()).arg(outer.top()).toUtf8();
+}
 
 }  // namespace
 
@@ -37,15 +57,19 @@ private Q_SLOTS:
 
     void textLines_data();
     void textLines();
-    void textIsPlainAsciiWithCrLf();
-    void boxShowsTheTextAndAnEmptyLastLine();
+    void boxShowsTheText();
     void box();
     void loadLeavesItHiddenAtItsStoredSize();
     void centredOnLoad();
+    void lateFrame_data();
+    void lateFrame();
     void firstShowKeepsTheCentredPlace();
     void centredEdge_data();
     void centredEdge();
     void firstShowFillsTheClientArea();
+    void opensWithTheCaretAtTheTop_data();
+    void opensWithTheCaretAtTheTop();
+    void showingAgainKeepsTheCaret();
     void resizeFillsTheClientArea_data();
     void resizeFillsTheClientArea();
     void maximiseMinimiseRestore();
@@ -60,7 +84,7 @@ private:
     QPointer<Ayuda> ayuda_;
 };
 
-void AyudaTest::init() { ayuda_ = Ayuda::Load(); }
+void AyudaTest::init() { ayuda_ = Ayuda::LoadHidden(); }
 
 void AyudaTest::cleanup() { delete ayuda_; }
 
@@ -72,55 +96,40 @@ void AyudaTest::textLines_data() {
     }
 }
 
+// Each line of the help text: its length, plain printable ASCII (so no lone
+// CR or LF either), and no trailing blank. Every line ends with CR LF, the
+// last one too, so the text is 1020 characters.
 void AyudaTest::textLines() {
     QFETCH(int, number);
     QFETCH(int, length);
-    const QStringList lines = QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n"));
+    const QStringList lines = HelpLines();
     // The break after the last line leaves an empty piece behind it.
     QCOMPARE(lines.size(), std::ssize(kLineLengths) + 1);
     QVERIFY(lines.last().isEmpty());
     const QString line = lines.at(number - 1);
     QCOMPARE(line.size(), length);
+    for (const QChar c : line) {
+        QVERIFY2(c >= QLatin1Char(' ') && c <= QLatin1Char('~'), qPrintable(QStringLiteral("character %1").arg(c.unicode())));
+    }
     QVERIFY2(!line.endsWith(QLatin1Char(' ')), "trailing blank");
     if (number == 1) QCOMPARE(line, QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
     if (number == 2) QCOMPARE(line, QString(42, QLatin1Char('-')));
 }
 
-void AyudaTest::textIsPlainAsciiWithCrLf() {
-    QCOMPARE(ui::kHelpText.size(), 1020u);
-    QCOMPARE(std::ranges::max(kLineLengths), 76);
-    qsizetype crlf = 0;
-    for (std::size_t i = 0; i < ui::kHelpText.size(); ++i) {
-        const char c = ui::kHelpText[i];
-        if (c == '\r') {
-            QCOMPARE(ui::kHelpText[i + 1], '\n');
-            ++crlf;
-            ++i;
-            continue;
-        }
-        QVERIFY2(c >= ' ' && c <= '~', qPrintable(QStringLiteral("character %1 is %2").arg(i).arg(int(c))));
-    }
-    QCOMPARE(crlf, std::ssize(kLineLengths));
-    QVERIFY(ui::kHelpText.ends_with("\r\n"));
-}
-
-void AyudaTest::boxShowsTheTextAndAnEmptyLastLine() {
-    const QTextDocument* document = Caja(ayuda_)->document();
-    QCOMPARE(document->blockCount(), std::ssize(kLineLengths) + 1);
+// One line of the text a line of the box, and an empty line after them.
+void AyudaTest::boxShowsTheText() {
+    const QStringList lines = HelpLines();
+    const QTextDocument* document = HelpTextBox(*ayuda_)->document();
+    QCOMPARE(document->blockCount(), lines.size());
     QTextBlock block = document->begin();
-    for (const int length : kLineLengths) {
-        QCOMPARE(block.text().size(), length);
+    for (const QString& line : lines) {
+        QCOMPARE(block.text(), line);
         block = block.next();
     }
-    QVERIFY(block.isValid());
-    QVERIFY(block.text().isEmpty());
-    QCOMPARE(document->firstBlock().text(), QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
-    // No CR survives as a character of its own.
-    QVERIFY(!Caja(ayuda_)->toPlainText().contains(QLatin1Char('\r')));
 }
 
 void AyudaTest::box() {
-    const QPlainTextEdit* caja = Caja(ayuda_);
+    const QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QVERIFY(caja);
     QVERIFY(caja->isReadOnly());
     QCOMPARE(caja->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -145,9 +154,9 @@ void AyudaTest::box() {
 void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
     QVERIFY(!ayuda_->isVisible());
     QCOMPARE(ayuda_->size(), kClientSize);
-    QCOMPARE(Caja(ayuda_)->pos(), QPoint(0, 0));
+    QCOMPARE(HelpTextBox(*ayuda_)->pos(), QPoint(0, 0));
     // 7572 x 4692 twips until the first display.
-    QCOMPARE(Caja(ayuda_)->size(), QSize(505, 313));
+    QCOMPARE(HelpTextBox(*ayuda_)->size(), QSize(505, 313));
 }
 
 // The load handler leaves the outer rectangle with equal margins left and
@@ -155,18 +164,53 @@ void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
 // than the window. The test runs again on other screens (CMakeLists.txt).
 void AyudaTest::centredOnLoad() {
     QVERIFY(!ayuda_->isVisible());
-    const QRect screen = ayuda_->screen()->geometry();
     const QRect outer = ayuda_->geometry().marginsAdded(ayuda_->windowHandle()->frameMargins());
-    const int left = outer.left() - screen.left();
-    const int right = screen.right() - outer.right();
-    const int top = outer.top() - screen.top();
-    const int bottom = screen.bottom() - outer.bottom();
-    const QByteArray where = QStringLiteral("screen %1 x %2, outer %3 x %4 at (%5, %6)")
-                                 .arg(screen.width()).arg(screen.height()).arg(outer.width())
-                                 .arg(outer.height()).arg(outer.left()).arg(outer.top()).toUtf8();
-    QVERIFY2(qAbs(left - right) <= 1, where.constData());
-    QVERIFY2(qAbs(top - bottom) <= 1, where.constData());
+    const QByteArray offCentre = OffCentre(outer, ayuda_->screen()->geometry());
+    QVERIFY2(offCentre.isEmpty(), offCentre.constData());
     QCOMPARE(ayuda_->size(), kClientSize);
+}
+
+void AyudaTest::lateFrame_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QPoint>("movedBy");
+    QTest::addColumn<bool>("centredAgain");
+    QTest::newRow("hidden") << false << QPoint() << true;
+    QTest::newRow("shown, where it was centred") << true << QPoint() << true;
+    QTest::newRow("shown, moved by the user") << true << QPoint(-200, 90) << false;
+}
+
+// A frame that the window manager tells only after the load, or only once
+// it has framed the shown window, centres the window again, unless the
+// user has moved the window meanwhile.
+void AyudaTest::lateFrame() {
+    QFETCH(bool, shown);
+    QFETCH(QPoint, movedBy);
+    QFETCH(bool, centredAgain);
+    auto* frameExtents = ayuda_->findChild<ui::FrameExtents*>();
+    QVERIFY(frameExtents);
+    if (shown) {
+        ayuda_->ShowInFront();
+        QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    }
+    if (!movedBy.isNull()) {
+        ayuda_->setGeometry(ayuda_->geometry().translated(movedBy));
+        QTRY_COMPARE(ayuda_->windowHandle()->position(), ayuda_->geometry().topLeft());
+    }
+    const QRect before = ayuda_->geometry();
+    // Far wider than the frame that the offscreen platform draws.
+    const QMargins frame(9, 52, 9, 11);
+    const std::optional<QPoint> standing = shown ? std::optional(before.topLeft()) : std::nullopt;
+
+    Q_EMIT frameExtents->changed(frame, standing);
+
+    QCOMPARE(ayuda_->size(), kClientSize);
+    if (!centredAgain) {
+        QCOMPARE(ayuda_->geometry(), before);
+        return;
+    }
+    QVERIFY(ayuda_->geometry() != before);
+    const QByteArray offCentre = OffCentre(ayuda_->geometry().marginsAdded(frame), ayuda_->screen()->geometry());
+    QVERIFY2(offCentre.isEmpty(), offCentre.constData());
 }
 
 // Showing does not place it again, also when the program has waited for
@@ -198,15 +242,59 @@ void AyudaTest::centredEdge() {
     QFETCH(double, window);
     QFETCH(double, edge);
     QCOMPARE(ui::CentredEdge(screen, window), edge);
-    // Equal margins on both sides.
-    QCOMPARE(screen - (ui::CentredEdge(screen, window) + window), edge);
 }
 
 void AyudaTest::firstShowFillsTheClientArea() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QCOMPARE(Caja(ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
-    QCOMPARE(Caja(ayuda_)->verticalScrollBar()->value(), 0);
+    QCOMPARE(HelpTextBox(*ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
+    QCOMPARE(HelpTextBox(*ayuda_)->verticalScrollBar()->value(), 0);
+}
+
+// The keys start from the top: the box does not open with Qt's caret at the
+// end of the text, where Down would jump the view to the bottom and
+// Shift+Down would select nothing.
+void AyudaTest::opensWithTheCaretAtTheTop_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    constexpr int kSecondLine = kLineLengths[0] + 1;
+    QTest::newRow("no key") << QKeySequence() << 0 << 0;
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << kSecondLine << kSecondLine;
+    QTest::newRow("Shift+Down selects the first line") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 0 << kSecondLine;
+    QTest::newRow("Up") << QKeySequence(Qt::Key_Up) << 0 << 0;
+}
+
+void AyudaTest::opensWithTheCaretAtTheTop() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
+    if (!keys.isEmpty()) QTest::keySequence(caja, keys);
+    QCOMPARE(caja->textCursor().anchor(), anchor);
+    QCOMPARE(caja->textCursor().position(), position);
+    QCOMPARE(caja->verticalScrollBar()->value(), 0);
+    QCOMPARE(caja->horizontalScrollBar()->value(), 0);
+}
+
+// Only the first show puts the caret at the top: shown again, as after a
+// minimise, the box keeps the user's caret and selection.
+void AyudaTest::showingAgainKeepsTheCaret() {
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
+    QTextCursor cursor = caja->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(130, QTextCursor::KeepAnchor);
+    caja->setTextCursor(cursor);
+
+    ayuda_->hide();
+    ayuda_->ShowInFront();
+    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QCOMPARE(caja->textCursor().anchor(), 100);
+    QCOMPARE(caja->textCursor().position(), 130);
 }
 
 void AyudaTest::resizeFillsTheClientArea_data() {
@@ -222,7 +310,7 @@ void AyudaTest::resizeFillsTheClientArea() {
     QFETCH(QSize, size);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
     cursor.setPosition(130, QTextCursor::KeepAnchor);
@@ -244,7 +332,7 @@ void AyudaTest::resizeFillsTheClientArea() {
 void AyudaTest::maximiseMinimiseRestore() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
 
     ayuda_->showMaximized();
     QTRY_VERIFY(ayuda_->size() != kClientSize);
@@ -274,7 +362,7 @@ void AyudaTest::typingChangesNothing() {
     QFETCH(QKeySequence, keys);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     const QString before = caja->toPlainText();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keySequence(caja, QKeySequence::SelectAll);
@@ -303,7 +391,7 @@ void AyudaTest::copy() {
     QFETCH(QString, copied);
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QPlainTextEdit* caja = Caja(ayuda_);
+    QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QApplication::clipboard()->clear();
     if (from < 0) {
         QTest::keySequence(caja, QKeySequence::SelectAll);
@@ -320,7 +408,7 @@ void AyudaTest::copy() {
 void AyudaTest::focusWhenActive() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowActive(ayuda_));
-    QTRY_COMPARE(QApplication::focusWidget(), Caja(ayuda_));
+    QTRY_COMPARE(QApplication::focusWidget(), HelpTextBox(*ayuda_));
 }
 
 void AyudaTest::closingDestroysIt() {

@@ -9,8 +9,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ui/validate.h"
-#include "window_driver.h"
+#include "tests/support/window_driver.h"
+
+using ui::Validate;
+using cardcheck::CheckResult;
+using driver::VerdictText;
 
 class HostileEnvironmentTest : public QObject {
     Q_OBJECT
@@ -29,12 +32,9 @@ void HostileEnvironmentTest::startsWorksAndEnds() {
         window, 3,
         {QStringLiteral("4539451203987356"), QStringLiteral("453945120398735"),
          QStringLiteral("4539-4512-0398-7356")});
-    const std::map<QString, int> expected{
-        {QStringLiteral("This is a valid credit card number"), 1},
-        {QStringLiteral("This is an invalid credit card number"), 1},
-        {QStringLiteral("You entered non-numeric characters into the text box. The credit card number must be "
-                        "introduced without spaces, dashes, slashes, etc."),
-         1}};
+    const std::map<QString, int> expected{{VerdictText(CheckResult::Valid), 1},
+                                          {VerdictText(CheckResult::WrongLength), 1},
+                                          {VerdictText(CheckResult::NonNumeric), 1}};
     QVERIFY2(dismissed == expected, "one box per press, with the verdict of its entry");
 
     QCOMPARE(driver::OpenAndCloseHelp(window, 1), 1);

@@ -5,18 +5,11 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "window_driver.h"
-#include "ui/validate.h"
+#include "tests/support/window_driver.h"
 
-namespace {
-
-const QString kValidText = QStringLiteral("This is a valid credit card number");
-const QString kInvalidText = QStringLiteral("This is an invalid credit card number");
-const QString kNonNumericText = QStringLiteral(
-    "You entered non-numeric characters into the text box. The credit card number must be "
-    "introduced without spaces, dashes, slashes, etc.");
-
-}  // namespace
+using ui::Validate;
+using cardcheck::CheckResult;
+using driver::VerdictText;
 
 class StressTest : public QObject {
     Q_OBJECT
@@ -58,11 +51,11 @@ void StressTest::tenThousandVerdicts() {
         const auto found = dismissed.find(text);
         return found == dismissed.end() ? 0 : found->second;
     };
-    QCOMPARE(count(kValidText), 3334);
-    QCOMPARE(count(kInvalidText), 3333);
-    QCOMPARE(count(kNonNumericText), 3333);
+    QCOMPARE(count(VerdictText(CheckResult::Valid)), 3334);
+    QCOMPARE(count(VerdictText(CheckResult::Invalid)), 3333);
+    QCOMPARE(count(VerdictText(CheckResult::NonNumeric)), 3333);
     QCOMPARE(dismissed.size(), std::size_t{3});
-    QCOMPARE(window_->findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->text(), entries[9999 % 3]);
+    QCOMPARE(driver::NumberBox(*window_)->text(), entries[9999 % 3]);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(QApplication::topLevelWidgets().size(), before);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);

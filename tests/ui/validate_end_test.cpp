@@ -11,25 +11,19 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "ui/ayuda.h"
-#include "ui/validate.h"
+#include "tests/support/window_driver.h"
+
+using ui::Ayuda;
+using ui::Validate;
 
 using Action = std::function<void(Validate&)>;
 Q_DECLARE_METATYPE(Action)
 
+using driver::HelpWindows;
+
 namespace {
 
-void Press(Validate& window, const char* name) {
-    QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
-}
-
-QList<Ayuda*> HelpWindows() {
-    QList<Ayuda*> found;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* ayuda = qobject_cast<Ayuda*>(widget)) found << ayuda;
-    }
-    return found;
-}
+void Press(Validate& window, const char* name) { QTest::mouseClick(driver::Button(window, name), Qt::LeftButton); }
 
 }  // namespace
 

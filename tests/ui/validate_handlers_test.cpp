@@ -6,7 +6,12 @@
 #include <QtTest>
 
 #include "box_dismisser.h"
-#include "ui/validate.h"
+#include "tests/support/window_driver.h"
+#include "ui/qstring_view.h"
+
+using ui::Validate;
+using cardcheck::CheckResult;
+Q_DECLARE_METATYPE(CheckResult)
 
 namespace {
 
@@ -32,12 +37,6 @@ void Type(QWidget* widget, const QString& text) {
     }
 }
 
-const QString kNonNumericText = QStringLiteral(
-    "You entered non-numeric characters into the text box. The credit card number must be "
-    "introduced without spaces, dashes, slashes, etc.");
-const QString kInvalidText = QStringLiteral("This is an invalid credit card number");
-const QString kValidText = QStringLiteral("This is a valid credit card number");
-
 }  // namespace
 
 class ValidateHandlersTest : public QObject {
@@ -54,10 +53,8 @@ private Q_SLOTS:
     void keysPressNothing();
 
 private:
-    QLineEdit* box() const { return window_->findChild<QLineEdit*>(QStringLiteral("cajadetexto")); }
-    QPushButton* button(const char* name) const {
-        return window_->findChild<QPushButton*>(QLatin1String(name));
-    }
+    QLineEdit* box() const { return driver::NumberBox(*window_); }
+    QPushButton* button(const char* name) const { return driver::Button(*window_, name); }
 
     Validate* window_ = nullptr;
 };
@@ -77,32 +74,28 @@ void ValidateHandlersTest::cleanup() {
 
 void ValidateHandlersTest::verdict_data() {
     QTest::addColumn<QString>("entry");
+    QTest::addColumn<CheckResult>("result");
     QTest::addColumn<int>("icon");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
 
     const int critical = QMessageBox::Critical;
     const int information = QMessageBox::Information;
-    QTest::newRow("empty") << "" << critical << "Error" << kNonNumericText;
-    QTest::newRow("letters") << "abc" << critical << "Error" << kNonNumericText;
-    QTest::newRow("dashes") << "4539-4512-0398-7356" << critical << "Error" << kNonNumericText;
-    QTest::newRow("fullwidth digits") << QString::fromUtf8("４５３９４５１２０３９８７３５６") << critical
-                                      << "Error" << kNonNumericText;
-    QTest::newRow("15 digits") << "453945120398735" << information << "Don't even try to use this"
-                               << kInvalidText;
-    QTest::newRow("invalid 16") << "4539451203987357" << information << "Don't even try to use this"
-                                << kInvalidText;
+    QTest::newRow("empty") << "" << CheckResult::NonNumeric << critical;
+    QTest::newRow("letters") << "abc" << CheckResult::NonNumeric << critical;
+    QTest::newRow("dashes") << "4539-4512-0398-7356" << CheckResult::NonNumeric << critical;
+    QTest::newRow("fullwidth digits") << QString::fromUtf8("４５３９４５１２０３９８７３５６")
+                                      << CheckResult::NonNumeric << critical;
+    QTest::newRow("15 digits") << "453945120398735" << CheckResult::WrongLength << information;
+    QTest::newRow("invalid 16") << "4539451203987357" << CheckResult::Invalid << information;
     // Nothing is trimmed: seventeen characters are the wrong length.
-    QTest::newRow("valid 16 and a blank") << "4539451203987356 " << information
-                                          << "Don't even try to use this" << kInvalidText;
-    QTest::newRow("valid 16") << "4539451203987356" << information << "Buy with this!!!" << kValidText;
+    QTest::newRow("valid 16 and a blank") << "4539451203987356 " << CheckResult::WrongLength << information;
+    QTest::newRow("valid 16") << "4539451203987356" << CheckResult::Valid << information;
 }
 
 void ValidateHandlersTest::verdict() {
     QFETCH(QString, entry);
+    QFETCH(CheckResult, result);
     QFETCH(int, icon);
-    QFETCH(QString, title);
-    QFETCH(QString, text);
+    const cardcheck::CheckMessage& message = cardcheck::MessageFor(result);
 
     Type(box(), entry);
     QCOMPARE(box()->text(), entry);
@@ -115,8 +108,8 @@ void ValidateHandlersTest::verdict() {
     QCOMPARE(dismisser.seen().size(), 1);
     const SeenBox& seen = dismisser.seen().front();
     QCOMPARE(int(seen.icon), icon);
-    QCOMPARE(seen.title, title);
-    QCOMPARE(seen.text, text);
+    QCOMPARE(seen.title, ui::ToQString(message.title));
+    QCOMPARE(seen.text, ui::ToQString(message.text));
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.modality != Qt::NonModal);
@@ -135,8 +128,9 @@ void ValidateHandlersTest::sameVerdictTwice() {
     QTest::mouseClick(button("validar"), Qt::LeftButton);
     QTest::mouseClick(button("validar"), Qt::LeftButton);
     QCOMPARE(dismisser.seen().size(), 2);
-    QCOMPARE(dismisser.seen().at(0).title, QStringLiteral("Buy with this!!!"));
-    QCOMPARE(dismisser.seen().at(1).title, QStringLiteral("Buy with this!!!"));
+    const QString title = ui::ToQString(cardcheck::MessageFor(CheckResult::Valid).title);
+    QCOMPARE(dismisser.seen().at(0).title, title);
+    QCOMPARE(dismisser.seen().at(1).title, title);
     QCOMPARE(box()->text(), QStringLiteral("4539451203987356"));
 }
 

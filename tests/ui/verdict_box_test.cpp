@@ -2,6 +2,8 @@
 #include <QtTest>
 
 #include "box_dismisser.h"
+#include "check/cardcheck.h"
+#include "ui/qstring_view.h"
 #include "ui/verdict_box.h"
 
 class VerdictBoxTest : public QObject {
@@ -35,7 +37,8 @@ void VerdictBoxTest::showsOneBox_data() {
     QTest::addColumn<int>("style");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("icon");
-    QTest::newRow("information") << "This is a valid credit card number" << 64 << "Buy with this!!!"
+    const cardcheck::CheckMessage& valid = cardcheck::MessageFor(cardcheck::CheckResult::Valid);
+    QTest::newRow("information") << ui::ToQString(valid.text) << valid.style << ui::ToQString(valid.title)
                                  << int(QMessageBox::Information);
     QTest::newRow("critical") << "You entered <b>non-numeric</b> characters" << 16 << "Error"
                               << int(QMessageBox::Critical);

@@ -1,6 +1,7 @@
-// Drives the main window through its real handlers, as a user would, as
-// many times as asked: for the headless stress and hostile-environment
-// tests and for the memory benchmark.
+// The two windows as a user's tools see them: their controls by object
+// name, the verdict texts, and the main window driven through its real
+// handlers as many times as asked. Shared by the headless tests (tests/ui)
+// and the memory benchmark (bench/stress_memory.cpp).
 #pragma once
 
 #include <map>
@@ -8,7 +9,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QList>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -16,7 +19,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "check/cardcheck.h"
 #include "ui/ayuda.h"
+#include "ui/qstring_view.h"
 #include "ui/validate.h"
 
 namespace driver {
@@ -32,8 +37,30 @@ inline void DropOffscreenNotices() {
     });
 }
 
-inline QPushButton* Button(Validate& window, const char* name) {
+// The text of the box that shows `result`.
+inline QString VerdictText(cardcheck::CheckResult result) {
+    return ui::ToQString(cardcheck::MessageFor(result).text);
+}
+
+inline QPushButton* Button(const ui::Validate& window, const char* name) {
     return window.findChild<QPushButton*>(QLatin1String(name));
+}
+
+inline QLineEdit* NumberBox(const ui::Validate& window) {
+    return window.findChild<QLineEdit*>(QStringLiteral("cajadetexto"));
+}
+
+// Every help window that exists, shown or hidden.
+inline QList<ui::Ayuda*> HelpWindows() {
+    QList<ui::Ayuda*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* ayuda = qobject_cast<ui::Ayuda*>(widget)) found << ayuda;
+    }
+    return found;
+}
+
+inline QPlainTextEdit* HelpTextBox(const ui::Ayuda& ayuda) {
+    return ayuda.findChild<QPlainTextEdit*>(QStringLiteral("caja"));
 }
 
 // Both drivers let the event loop run between two clicks, as it does
@@ -45,9 +72,9 @@ inline QPushButton* Button(Validate& window, const char* name) {
 // active modal widget, and clicks its OK button; a press that shows no box
 // leaves the timer unfired and is not counted. Returns how many boxes of
 // each text were dismissed.
-inline std::map<QString, int> PressValidate(Validate& window, int presses, const QStringList& entries) {
+inline std::map<QString, int> PressValidate(ui::Validate& window, int presses, const QStringList& entries) {
     QPushButton* validar = Button(window, "validar");
-    auto* cajadetexto = window.findChild<QLineEdit*>(QStringLiteral("cajadetexto"));
+    QLineEdit* cajadetexto = NumberBox(window);
     std::map<QString, int> dismissed;
     QTimer dismiss;
     dismiss.setSingleShot(true);
@@ -68,25 +95,18 @@ inline std::map<QString, int> PressValidate(Validate& window, int presses, const
     return dismissed;
 }
 
-inline Ayuda* ShownHelpWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* ayuda = qobject_cast<Ayuda*>(widget);
-        if (ayuda != nullptr && ayuda->isVisible()) return ayuda;
-    }
-    return nullptr;
-}
-
 // Opens the help window with "What's this?" and closes it through its
 // platform window, the road of the close box, `rounds` times. Returns how
 // many rounds showed a help window that was deleted once closed.
-inline int OpenAndCloseHelp(Validate& window, int rounds) {
+inline int OpenAndCloseHelp(ui::Validate& window, int rounds) {
     QPushButton* quesesto = Button(window, "quesesto");
     int closed = 0;
     for (int i = 0; i < rounds; ++i) {
         quesesto->click();
         QCoreApplication::processEvents();
-        const QPointer<Ayuda> ayuda = ShownHelpWindow();
-        if (ayuda.isNull()) continue;
+        const QList<ui::Ayuda*> windows = HelpWindows();
+        if (windows.size() != 1 || !windows.front()->isVisible()) continue;
+        const QPointer<ui::Ayuda> ayuda = windows.front();
         ayuda->windowHandle()->close();
         QCoreApplication::processEvents();
         // Closing deletes it later: now, as the event loop would.

@@ -1,0 +1,122 @@
+"""A window manager that keeps quiet, for the display tests: it frames each
+window with a title bar and a border where the window asks to stand, as
+KWin, fluxbox and twm do, and gives no window the focus. Two kinds:
+
+  plain   keeps no EWMH property at all, as twm: its frame is only the
+          window that it puts around the client;
+  late    lists _NET_REQUEST_FRAME_EXTENTS, never answers it, and sets
+          _NET_FRAME_EXTENTS right after the map, as fluxbox does;
+  held    the same, but sets _NET_FRAME_EXTENTS on the mapped windows only
+          when a client sends it the message CCV_TELL_FRAME, so that a test
+          can act between the map and the frame.
+
+Run as: quiet_wm.py plain|late|held; it runs until it is ended.
+"""
+
+import sys
+
+from Xlib import X, Xatom, display
+from Xlib.protocol import event
+
+# Where the client stands in its frame window, and that window's border.
+LEFT, TOP, RIGHT, BOTTOM, BORDER = 4, 23, 4, 4, 2
+TELL = "CCV_TELL_FRAME"
+
+
+class QuietWindowManager:
+    def __init__(self, kind):
+        self.kind = kind
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        self.frames = {}  # client id -> frame
+        self.clients = {}  # frame id -> client
+        self.root.change_attributes(event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        if kind != "plain":
+            self.announce()
+        self.d.sync()
+
+    def atom(self, name):
+        return self.d.intern_atom(name)
+
+    def announce(self):
+        check = self.root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent)
+        for window in (self.root, check):
+            window.change_property(self.atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW, 32, [check.id])
+        supported = ["_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS"]
+        self.root.change_property(self.atom("_NET_SUPPORTED"), Xatom.ATOM, 32, [self.atom(a) for a in supported])
+
+    def place(self, client, x, y, width, height):
+        """The client's corner at (x, y) on the screen: the frame goes around it."""
+        frame = self.frames[client.id]
+        frame.configure(x=x - LEFT - BORDER, y=y - TOP - BORDER, width=width + LEFT + RIGHT,
+                        height=height + TOP + BOTTOM)
+        client.configure(width=width, height=height)
+        # ICCCM: a client learns its place on the screen from the manager.
+        note = event.ConfigureNotify(event=client, window=client, above_sibling=X.NONE, x=x, y=y,
+                                     width=width, height=height, border_width=0, override=False)
+        client.send_event(note, event_mask=X.StructureNotifyMask)
+
+    def manage(self, client):
+        geometry = client.get_geometry()
+        frame = self.root.create_window(0, 0, 1, 1, BORDER, X.CopyFromParent,
+                                        event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.frames[client.id] = frame
+        self.clients[frame.id] = client
+        client.change_save_set(X.SetModeInsert)
+        client.reparent(frame, LEFT, TOP)
+        self.place(client, geometry.x, geometry.y, geometry.width, geometry.height)
+
+    def tell_frame(self, client):
+        client.change_property(self.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL, 32,
+                               [LEFT + BORDER, RIGHT + BORDER, TOP + BORDER, BOTTOM + BORDER])
+
+    def handle(self, note):
+        if note.type == X.MapRequest:
+            client = note.window
+            if client.id not in self.frames:
+                self.manage(client)
+            client.map()
+            self.frames[client.id].map()
+            if self.kind == "late":
+                self.tell_frame(client)
+        elif note.type == X.ConfigureRequest:
+            window = note.window
+            if window.id in self.frames:
+                geometry = window.get_geometry()
+                origin = self.root.translate_coords(window, 0, 0)
+                mask = note.value_mask
+                self.place(window, note.x if mask & X.CWX else origin.x, note.y if mask & X.CWY else origin.y,
+                           note.width if mask & X.CWWidth else geometry.width,
+                           note.height if mask & X.CWHeight else geometry.height)
+                if mask & X.CWStackMode:
+                    self.frames[window.id].configure(stack_mode=note.stack_mode)
+            elif window.id in self.clients:
+                # A user's move: the frame goes, with the client in it.
+                client = self.clients[window.id]
+                geometry = client.get_geometry()
+                self.place(client, note.x + LEFT + BORDER, note.y + TOP + BORDER, geometry.width, geometry.height)
+            else:
+                # Not managed yet: as asked.
+                changes = {name: getattr(note, name) for name, bit in
+                           (("x", X.CWX), ("y", X.CWY), ("width", X.CWWidth), ("height", X.CWHeight))
+                           if note.value_mask & bit}
+                window.configure(**changes)
+        elif note.type == X.UnmapNotify and note.window.id in self.frames:
+            self.frames[note.window.id].unmap()
+        elif note.type == X.DestroyNotify and note.window.id in self.frames:
+            frame = self.frames.pop(note.window.id)
+            del self.clients[frame.id]
+            frame.destroy()
+        elif note.type == X.ClientMessage and note.client_type == self.atom(TELL):
+            for frame in self.frames.values():
+                self.tell_frame(self.clients[frame.id])
+        # _NET_REQUEST_FRAME_EXTENTS and every other message: no answer.
+
+    def run(self):
+        while True:
+            self.handle(self.d.next_event())
+            self.d.flush()
+
+
+if __name__ == "__main__":
+    QuietWindowManager(sys.argv[1]).run()

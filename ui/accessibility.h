@@ -1,0 +1,16 @@
+// How assistive tools, such as a screen reader over AT-SPI, see the windows.
+#pragma once
+
+namespace ui {
+
+// Installs the program's accessible interfaces, once for all windows built
+// after it; further calls change nothing. Needs the QApplication.
+// - A top-level window of no Qt class of its own (a plain QWidget, as both
+//   windows are) has the window role, which AT-SPI calls a frame, where Qt
+//   gives it the client role, a filler.
+// - A read-only text box offers its text, caret and selection, and no
+//   editing interface: Qt's own interface for a text box carries out
+//   inserts and deletes even when the box is read-only.
+void InstallAccessibility();
+
+}  // namespace ui

@@ -1,0 +1,109 @@
+#include "controls.h"
+
+#include <limits>
+
+#include <QApplication>
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QWidget>
+
+#include "accessibility.h"
+#include "etched_group_box.h"
+#include "fonts.h"
+#include "qstring_view.h"
+#include "read_only_text_box.h"
+
+namespace ui {
+namespace {
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const Rgb& rgb) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, QColor(rgb.red, rgb.green, rgb.blue));
+    widget.setPalette(palette);
+}
+
+// Qt passes a parent's palette on to its children, so a control that should
+// look as the platform draws it gets back from the platform the roles that
+// a window or frame of these layouts colours.
+void KeepPlatformColours(QWidget& control) {
+    const QPalette platform = QApplication::palette(&control);
+    QPalette palette = control.palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            palette.setBrush(group, role, platform.brush(group, role));
+        }
+    }
+    control.setPalette(palette);
+}
+
+// The object name and the place of a new control; `focus` says whether Tab
+// and clicks give it the keyboard focus.
+template <typename Control>
+Control* Placed(Control* control, const ControlRow& row, Qt::FocusPolicy focus) {
+    control->setObjectName(ToQString(row.name));
+    control->setGeometry(twips::ToPixels(row.rect));
+    control->setFocusPolicy(focus);
+    return control;
+}
+
+}  // namespace
+
+void SetUpWindow(QWidget& window, const WindowLayout& layout) {
+    // First: Qt makes a widget's accessible interface at the first event or
+    // question about it, and keeps it for the widget's life.
+    InstallAccessibility();
+    window.setWindowTitle(ToQString(layout.title));
+    // On a top-level widget, setGeometry places the client area, not the frame.
+    window.setGeometry(twips::ToPixels(layout.client));
+    if (layout.background) SetColour(window, QPalette::Window, *layout.background);
+}
+
+QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, const Rgb& background) {
+    auto* frame = Placed(new EtchedGroupBox(ToQString(row.text), &parent), row, Qt::NoFocus);
+    SetColour(*frame, QPalette::Window, background);
+    frame->setAutoFillBackground(true);
+    SetColour(*frame, QPalette::WindowText, caption);
+    return frame;
+}
+
+QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font, const Rgb& colour,
+                 Qt::Alignment alignment) {
+    auto* label = Placed(new QLabel(ToQString(row.text), &parent), row, Qt::NoFocus);
+    label->setAlignment(alignment);
+    label->setWordWrap(false);
+    label->setTextFormat(Qt::PlainText);
+    KeepPlatformColours(*label);
+    SetColour(*label, QPalette::WindowText, colour);
+    label->setFont(ResolveFont(font));
+    return label;
+}
+
+QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font) {
+    auto* edit = Placed(new QLineEdit(ToQString(row.text), &parent), row, Qt::StrongFocus);
+    // A text box has no length limit of its own; Qt's default would cut a
+    // long paste short without a word.
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    KeepPlatformColours(*edit);
+    edit->setFont(ResolveFont(font));
+    return edit;
+}
+
+QPushButton* AddButton(QWidget& parent, const ControlRow& row) {
+    auto* button = Placed(new QPushButton(ToQString(row.text), &parent), row, Qt::StrongFocus);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    KeepPlatformColours(*button);
+    return button;
+}
+
+ReadOnlyTextBox* AddTextBox(QWidget& parent, const ControlRow& row, const FontChoice& font) {
+    auto* box = Placed(new ReadOnlyTextBox(ToQString(row.text), &parent), row, Qt::StrongFocus);
+    KeepPlatformColours(*box);
+    box->setFont(ResolveFont(font));
+    return box;
+}
+
+}  // namespace ui
