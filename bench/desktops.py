@@ -1,16 +1,19 @@
-"""Where ccvalidator's windows stand under the desktop on DISPLAY, and how
-soon the help window comes (bench/desktops.sh starts each desktop).
+"""Where ccvalidator's windows stand under a desktop, and how soon the help
+window comes (bench/desktops.sh starts the desktops).
 
-Prints one row of a Markdown table (or, with --header, its head): the main
-window's client area; where digits typed at start go, from the verdict on
-them; the help window's margins on the screen, left, right, top and bottom,
-once it stands centred or SETTLE seconds after its map; and the times from
-the click on "What's this?" to the help window's map, from the X event, and
-to its centred place, median and maximum over RUNS runs, a fresh program
-each. The program starts as a desktop's launcher starts it.
+`measure` runs the program once under the desktop on DISPLAY, started as a
+desktop's launcher starts it, and prints one line of JSON: the main window's
+client area; where digits typed at start go, from the verdict on them; the
+help window's margins on the screen, left, right, top and bottom, once it
+stands centred or SETTLE seconds after its map; and the seconds from the
+click on "What's this?" to the help window's map, from the X event, and to
+its centred place. `table` reads such lines, each with the name of its
+desktop, and prints a Markdown table: a row a desktop, the times as median
+and maximum.
 """
 
 import argparse
+import json
 import os
 import select
 import statistics
@@ -59,6 +62,20 @@ def loaded_help_window(desktop, program):
     return xdriver.wait_until(probe, "the help window loaded at start")
 
 
+def wait_map(watch, window, since):
+    """Seconds from `since` to the MapNotify of `window` on `watch`, read as
+    soon as it arrives."""
+    deadline = since + xdriver.DEADLINE
+    while True:
+        while watch.pending_events():
+            event = watch.next_event()
+            if event.type == X.MapNotify and event.window.id == window.id:
+                return time.monotonic() - since
+        if time.monotonic() > deadline:
+            raise TimeoutError("the help window was not mapped")
+        select.select([watch.fileno()], [], [], xdriver.POLL)
+
+
 def show_help(desktop, program, main):
     """Clicks "What's this?"; returns the help window's margins and the
     seconds from the click to its map and to its centred place (None when
@@ -66,7 +83,6 @@ def show_help(desktop, program, main):
     desktop.activate(main)
     program.wait_focus(main, "the main window to come to the front")
     help_window = loaded_help_window(desktop, program)
-    # The map comes on a connection of its own, read as soon as it arrives.
     watch = display.Display()
     watch.create_resource_object("window", help_window.id).change_attributes(event_mask=X.StructureNotifyMask)
     x, y = button_centre(QUESESTO)
@@ -75,17 +91,7 @@ def show_help(desktop, program, main):
     xtest.fake_input(watch, X.ButtonPress, 1)
     xtest.fake_input(watch, X.ButtonRelease, 1)
     watch.sync()
-    deadline = clicked + xdriver.DEADLINE
-    mapped = None
-    while mapped is None:
-        if not watch.pending_events():
-            if time.monotonic() > deadline:
-                raise TimeoutError("the help window was not mapped")
-            select.select([watch.fileno()], [], [], xdriver.POLL)
-            continue
-        event = watch.next_event()
-        if event.type == X.MapNotify and event.window.id == help_window.id:
-            mapped = time.monotonic() - clicked
+    mapped = wait_map(watch, help_window, clicked)
     watch.close()
     # The frame may come a moment after the map.
     xdriver.wait_until(lambda: desktop.frame_extents(help_window), "the help window's frame extents")
@@ -96,53 +102,65 @@ def show_help(desktop, program, main):
     return margins, mapped, time.monotonic() - clicked if centred(margins) else None
 
 
+def measure(path):
+    desktop = xdriver.Desktop()
+    program = xdriver.Program(desktop, path)
+    try:
+        try:
+            main = program.wait_window(MAIN_TITLE)
+        except AssertionError:
+            return {"place": "no X11 window"}
+        client = desktop.client_rect(main)
+        typed = typed_at_start(desktop, program, main)
+        margins, mapped, centred_after = show_help(desktop, program, main)
+        return {"place": f"({client.x}, {client.y}) {client.width} x {client.height}", "typed": typed,
+                "margins": " / ".join(map(str, margins)), "map": mapped, "centred": centred_after}
+    finally:
+        program.stop()
+        desktop.close()
+
+
 def milliseconds(values):
     got = [v * 1000 for v in values if v is not None]
     if not got:
         return "never"
     text = f"{statistics.median(got):.0f} (max {max(got):.0f})"
-    return text if len(got) == len(values) else f"{text}, {len(values) - len(got)} runs never"
+    return text if len(got) == len(values) else f"{text}; {len(values) - len(got)} of {len(values)} never"
 
 
-def row(desktop, path, runs):
-    maps, centreds = [], []
-    for run in range(runs):
-        program = xdriver.Program(desktop, path)
-        try:
-            try:
-                main = program.wait_window(MAIN_TITLE)
-            except AssertionError:
-                return ["no X11 window"] + [""] * 4
-            if run == 0:
-                client = desktop.client_rect(main)
-                place = f"({client.x}, {client.y}) {client.width} x {client.height}"
-                typed = typed_at_start(desktop, program, main)
-            margins, mapped, centred_after = show_help(desktop, program, main)
-        finally:
-            program.stop()
-        maps.append(mapped)
-        centreds.append(centred_after)
-    return [place, typed, " / ".join(map(str, margins)), milliseconds(maps), milliseconds(centreds)]
+def once_each(values):
+    """The values that the runs gave, each with how often where they differ."""
+    seen = {value: values.count(value) for value in values}
+    return seen.popitem()[0] if len(seen) == 1 else "; ".join(f"{v} ({n}x)" for v, n in seen.items())
+
+
+def table(lines):
+    runs = {}
+    for line in lines:
+        run = json.loads(line)
+        runs.setdefault(run.pop("desktop"), []).append(run)
+    print("| desktop | main client area | typed at start | help margins L / R / T / B "
+          "| click to map, ms | click to centred, ms |")
+    print("|---|---|---|---|---|---|")
+    for desktop, found in runs.items():
+        cells = [once_each([run.get(key, "") for run in found]) for key in ("place", "typed", "margins")]
+        if all("map" in run for run in found):
+            cells += [milliseconds([run["map"] for run in found]), milliseconds([run["centred"] for run in found])]
+        print("| " + " | ".join([f"{desktop} ({len(found)} runs)", *cells]) + " |")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--header", action="store_true")
-    parser.add_argument("--program")
-    parser.add_argument("--desktop")
-    parser.add_argument("--runs", type=int, default=5)
+    commands = parser.add_subparsers(dest="command", required=True)
+    one = commands.add_parser("measure")
+    one.add_argument("--program", required=True)
+    one.add_argument("--desktop", required=True)
+    commands.add_parser("table")
     args = parser.parse_args()
-    if args.header:
-        print("| desktop | main client area | typed at start | help margins L / R / T / B "
-              "| click to map, ms | click to centred, ms |")
-        print("|---|---|---|---|---|---|")
-        return 0
-    desktop = xdriver.Desktop()
-    try:
-        cells = row(desktop, args.program, args.runs)
-    finally:
-        desktop.close()
-    print("| " + " | ".join([args.desktop, *cells]) + " |")
+    if args.command == "measure":
+        print(json.dumps({"desktop": args.desktop, **measure(args.program)}))
+    else:
+        table(sys.stdin.read().splitlines())
     return 0
 
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Where ccvalidator's windows stand under each desktop that the display tests
-# know, and how soon the help window comes: one table, one row a desktop
+# know, and how soon the help window comes: one table, a row a desktop
 # (bench/desktops.py). DESKTOPS (default: all of them) names the desktops,
-# RUNS (default 5) the runs of each.
+# RUNS (default 5) the runs under each, each in a new session with a new
+# program, as a new user's first start. (Under XWayland, a click made by
+# XTEST went astray now and then once an earlier program's window had come
+# and gone under the pointer that the compositor keeps, which XTEST never
+# moves.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -16,12 +20,15 @@ cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_BENCH=ON -DBU
 cmake --build build-perf --target ccvalidator >/dev/null
 
 read -r -a desktops <<<"${DESKTOPS:-${xsession_desktops[*]}}"
-table=$(/usr/bin/python3 bench/desktops.py --header)
+step "Measuring ${RUNS:-5} runs under each of: ${desktops[*]}"
+runs=()
 for desktop in "${desktops[@]}"; do
-    xsession_start "$desktop"
-    # As a desktop's launcher starts it: no platform chosen.
-    table+=$'\n'$(env -u QT_QPA_PLATFORM /usr/bin/python3 bench/desktops.py --program build-perf/app/ccvalidator \
-        --desktop "$desktop" --runs "${RUNS:-5}")
-    xsession_stop
+    for ((run = 0; run < ${RUNS:-5}; run++)); do
+        xsession_start "$desktop" >/dev/null
+        # As a desktop's launcher starts it: no platform chosen.
+        runs+=("$(env -u QT_QPA_PLATFORM /usr/bin/python3 bench/desktops.py measure \
+            --program build-perf/app/ccvalidator --desktop "$desktop")")
+        xsession_stop
+    done
 done
-printf '%s\n' "$table"
+printf '%s\n' "${runs[@]}" | /usr/bin/python3 bench/desktops.py table

@@ -7,6 +7,8 @@ _NET_FRAME_EXTENTS, or else the manager's frame window around it (its border
 included), or the client area itself where nothing frames it.
 """
 
+import contextlib
+import fcntl
 import os
 import subprocess
 import time
@@ -18,6 +20,21 @@ from Xlib.protocol import event
 from xdriver import control_centre, end, px, wait_until
 
 SCREEN = (1280, 1024)
+# X servers of different kinds can take one display number when they start
+# at the same moment: xsession.sh starts its servers under this lock, and so
+# does this.
+DISPLAYS_LOCK = os.path.join(os.environ.get("TMPDIR") or "/tmp", "ccvalidator-displays.lock")
+
+
+@contextlib.contextmanager
+def displays_locked():
+    # Read-only, as another user's lock may be; Xvfb inherits no descriptor of it.
+    lock = os.open(DISPLAYS_LOCK, os.O_RDONLY | os.O_CREAT, 0o666)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(lock)
 
 
 class PrivateDisplay:
@@ -27,12 +44,13 @@ class PrivateDisplay:
     def __init__(self, work, command=None, command_env=None, ewmh=False, name="the window manager"):
         self.work = work
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-dpi", "96",
-             "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.name = ":" + numbers.readline().strip()
+        with displays_locked():
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-dpi", "96",
+                 "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as numbers:
+                self.name = ":" + numbers.readline().strip()
         self.d = display.Display(self.name)
         self.root = self.d.screen().root
         home = os.path.join(work, "home")
