@@ -71,9 +71,21 @@ public:
     // window passes through places of the manager's own.
     std::optional<QPoint> clientPosition(qreal device_pixel_ratio) const {
         if (!mapped_) return std::nullopt;
-        const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr));
-        if (!reply) return std::nullopt;
+        const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(connection_, window_, root_, 0, 0);
+        const xcb_query_tree_cookie_t tree = xcb_query_tree(connection_, window_);
+        const xcb_get_geometry_cookie_t size = xcb_get_geometry(connection_, window_);
+        const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(connection_, place, nullptr));
+        const Reply<xcb_query_tree_reply_t> parent(xcb_query_tree_reply(connection_, tree, nullptr));
+        const Reply<xcb_get_geometry_reply_t> client(xcb_get_geometry_reply(connection_, size, nullptr));
+        if (!reply || !parent || !client) return std::nullopt;
+        // KWin shows a new frame as one pixel at the screen's corner and sets
+        // _NET_FRAME_EXTENTS before it moves the frame to its place: a frame
+        // smaller than the window that it holds has not been laid out yet.
+        if (parent->parent != root_) {
+            const Reply<xcb_get_geometry_reply_t> frame(
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent->parent), nullptr));
+            if (!frame || frame->width < client->width || frame->height < client->height) return std::nullopt;
+        }
         return (QPointF(reply->dst_x, reply->dst_y) / device_pixel_ratio).toPoint();
     }
 
