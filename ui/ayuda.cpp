@@ -1,5 +1,7 @@
 #include "ayuda.h"
 
+#include <algorithm>
+
 #include <QRect>
 #include <QResizeEvent>
 #include <QScreen>
@@ -63,11 +65,13 @@ void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
     SetOuterTop(*this, frame, loadScreen_.top() + qRound(CentredEdge(loadScreen_.height(), outer.height())));
     SetOuterLeft(*this, frame, loadScreen_.left() + qRound(CentredEdge(loadScreen_.width(), outer.width())));
-    centred_ = geometry().topLeft();
+    if (std::ranges::find(centred_, geometry().topLeft()) == centred_.end()) centred_.push_back(geometry().topLeft());
 }
 
 void Ayuda::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {
-    if (!clientPosition || *clientPosition == centred_) centre(frame);
+    // A place that the program gave the window, by this frame or an earlier
+    // guess, is none that the user chose.
+    if (!clientPosition || std::ranges::find(centred_, *clientPosition) != centred_.end()) centre(frame);
 }
 
 }  // namespace ui

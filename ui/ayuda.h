@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QPoint>
 #include <QRect>
@@ -45,14 +46,15 @@ private:
     void centre(const QMargins& frame);
     // A frame that the platform tells after the load, before the window is
     // on the screen or once it is, centres the window again by it, unless
-    // the window is on the screen and no longer stands where it was
-    // centred: a place that the user chose stays.
+    // the window is on the screen and stands at none of the places where it
+    // was centred: a place that the user chose stays.
     void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
     ReadOnlyTextBox* caja_ = nullptr;
     QRect loadScreen_;
-    // Where the last centring put the client area's top-left corner.
-    QPoint centred_;
+    // Where each centring put the client area's top-left corner: a window
+    // manager may still place the window by an earlier one.
+    std::vector<QPoint> centred_;
 };
 
 }  // namespace ui

@@ -111,6 +111,11 @@ public:
             // Without _NET_FRAME_EXTENTS, the frame window is complete once the client shows.
             if (told_ || !framesByProperty_) owner_.lookLater(true);
             break;
+        case XCB_CONFIGURE_NOTIFY:
+            // The manager moving its frame into place, after the map.
+            if (static_cast<const xcb_configure_notify_event_t*>(message)->window != window_) break;
+            if (mapped_ && (told_ || !framesByProperty_)) owner_.lookLater(true);
+            break;
         }
         // Qt handles every event as well.
         return false;
@@ -198,8 +203,10 @@ void FrameExtents::look([[maybe_unused]] bool last) {
     if (!manager_) return;
     const QMargins frame = window_.windowHandle()->frameMargins();
     const std::optional<QPoint> position = manager_->clientPosition(window_.windowHandle()->devicePixelRatio());
-    if (last) manager_.reset();
-    if (frame == margins_) return;
+    // Framed, shown and placed: the frame and the place are final.
+    const bool settled = last && position;
+    if (settled) manager_.reset();
+    if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);
 #endif

@@ -20,8 +20,9 @@ namespace ui {
 // they have framed the window, some never; a manager that keeps no
 // _NET_FRAME_EXTENTS at all has its frame read from the window that it puts
 // around the client. Nothing here waits for a window manager: each frame that
-// differs from the last comes as `changed`, up to the one that the window
-// has on its first map. Creates the platform window if it does not exist yet.
+// differs from the last comes as `changed`, and once more the frame and the
+// place that the window has when the manager has shown and placed it after
+// its first map. Creates the platform window if it does not exist yet.
 class FrameExtents : public QObject {
     Q_OBJECT
 
@@ -35,9 +36,10 @@ public:
     QMargins margins() const { return margins_; }
 
 Q_SIGNALS:
-    // A frame other than the last, and where the top-left corner of the
-    // client area stands on the screen at that moment as the window system
-    // has it; none while the window is not on the screen.
+    // A frame other than the last, or the final one, and where the top-left
+    // corner of the client area stands on the screen at that moment as the
+    // window system has it; none while the window is not on the screen or
+    // the manager has not laid out its frame yet.
     void changed(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
 private:
