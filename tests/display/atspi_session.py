@@ -19,7 +19,6 @@ takes in the orphans among them (it is their subreaper) and stop() waits
 for every one to end.
 """
 
-import ctypes
 import os
 import select
 import shutil
@@ -29,7 +28,7 @@ import time
 
 from gi.repository import Gio, GLib
 
-from xdriver import DEADLINE, end, wait_until
+from xdriver import DEADLINE, become_subreaper, children_of, command_of, end, wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -51,32 +50,7 @@ SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
 </busconfig>
 """
 
-PR_SET_CHILD_SUBREAPER = 36
 CALL_TIMEOUT_MS = 5000
-
-
-def become_subreaper():
-    """Makes this process the parent of its orphaned descendants."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER) failed")
-
-
-def children():
-    """The processes whose parent is this one, by pid: their command names."""
-    found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
-                line = stat.read()
-        except OSError:  # it ended meanwhile
-            continue
-        name, _, rest = line.partition("(")[2].rpartition(")")
-        if int(rest.split()[1]) == os.getpid():
-            found[int(entry)] = name
-    return found
 
 
 def connect(address):
@@ -192,17 +166,18 @@ class ScreenReaderSession:
         """Waits for the processes that the session's daemons left, such as
         the accessibility bus, to end, and reaps them."""
         def none_left():
-            for pid in children():
+            for pid in children_of(os.getpid()):
                 try:
                     os.waitpid(pid, os.WNOHANG)
                 except ChildProcessError:
                     pass
-            return not children()
+            return not children_of(os.getpid())
         try:
             wait_until(none_left, "the session's processes to end", timeout=10)
         except AssertionError:
-            left = children()
+            left = children_of(os.getpid())
+            commands = [command_of(pid) for pid in left]
             for pid in left:
                 os.kill(pid, 9)
                 os.waitpid(pid, 0)
-            raise AssertionError(f"processes of the session still ran after it ended: {left}") from None
+            raise AssertionError(f"processes of the session still ran after it ended: {commands}") from None

@@ -1,7 +1,6 @@
 """The main window of the real program under openbox: its place, icon, focus,
 tab order, verdict boxes and end."""
 
-import ctypes
 import os
 import pwd
 import shutil
@@ -11,8 +10,8 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus, children_of, px,
-                     screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus,
+                     become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
 FRAME = (*FRAME_CORNER, 6852, 2052)
@@ -21,7 +20,6 @@ FRAME = (*FRAME_CORNER, 6852, 2052)
 VISIBLE_CONTRAST = 3.0
 # The number box, in twips relative to the frame: its caret blinks.
 NUMBER_BOX = (1560, 960, 3612, 360)
-PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
 # _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
 MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
@@ -274,8 +272,7 @@ class MainWindowTest(ProgramTestCase):
                         "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")
         # What the program's children leave when they end comes to this
         # process, not to init, so nothing that outlives the program is lost.
-        libc = ctypes.CDLL(None, use_errno=True)
-        self.assertEqual(libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0, os.strerror(ctypes.get_errno()))
+        become_subreaper()
         # Without a bus, each start would have left a dbus-launch, or found
         # the bus that an earlier one left.
         for with_bus, starts in ((False, 20), (True, 1)):
@@ -296,7 +293,7 @@ class MainWindowTest(ProgramTestCase):
                     self.press(main, "salir")
                     self.assertEqual(program.wait_exit(), 0)
                 left = set(children_of(os.getpid())) - before
-                commands = sorted(self.command_of(pid) for pid in left)
+                commands = sorted(command_of(pid) for pid in left)
                 print(f"{'with' if with_bus else 'without'} a session bus: {len(left)} processes left "
                       f"after {starts} starts")
                 for pid in left:
@@ -344,14 +341,6 @@ class MainWindowTest(ProgramTestCase):
         name = f"_DBUS_SESSION_BUS_SELECTION_{user}_{machine}"
         owner = self.desktop.d.get_selection_owner(self.desktop.atom(name))
         return getattr(owner, "id", owner) != X.NONE
-
-    @staticmethod
-    def command_of(pid):
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
-        except OSError:
-            return f"process {pid}, gone meanwhile"
 
     def wait_maximised(self, main, screen_width):
         wanted = {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}

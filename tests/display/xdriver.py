@@ -6,6 +6,7 @@ from the EWMH properties that the window manager and Qt keep on the windows. Eve
 is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
+import ctypes
 import os
 import re
 import select
@@ -382,6 +383,26 @@ class Desktop:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write_png(path, shown.width, shown.height, rgb)
         return path
+
+
+PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
+
+
+def become_subreaper():
+    """Makes this process the parent of its orphaned descendants, so that
+    none that outlives its own parent is lost to init."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER) failed")
+
+
+def command_of(pid):
+    """A process's command line, for a message."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return f"process {pid}, gone meanwhile"
 
 
 def children_of(pid):
