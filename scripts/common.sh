@@ -24,6 +24,7 @@ TEST_PACKAGES=(
     dbus-x11                      # the autolaunch of a session bus, which the program must not start
     # read the real program through AT-SPI, as a screen reader does
     at-spi2-core gsettings-desktop-schemas libglib2.0-bin python3-gi gir1.2-atspi-2.0 python3-pyatspi
+    orca speech-dispatcher        # the screen reader itself, speaking through the dummy module
     # The desktops that the display tests run under besides openbox; KWin
     # draws no frames without Breeze, and mutter starts no XWayland without it.
     mutter xwayland kwin-x11 kwin-style-breeze xfwm4
