@@ -11,6 +11,7 @@ the test holds it to what the window shows.
 """
 
 import os
+import re
 import tempfile
 import time
 import unittest
@@ -28,6 +29,7 @@ TAB_RING = ["Validate", "Exit", "What's this?", "Enter number:"]
 CARET_MOVE_HANDLED = "^^^^^ PROCESS OBJECT EVENT object:text-caret-moved"
 SAY_ALL_LINE = "DEFAULT SAY ALL:"
 SAY_ALL_DONE = "DEFAULT: textLines complete"
+SAY_ALL_RANGE = re.compile(r"' \(\d+-\d+, current: \d+\)$")  # after a chunk that ends on its line
 SCROLL_ERROR = "Exception scrolling"
 
 
@@ -139,7 +141,7 @@ class OrcaWalkTest(unittest.TestCase):
         self.desktop.key("KP_Add")
         self.orca.wait_log(lambda line: SAY_ALL_DONE in line, mark, "say all to end")
         log = self.orca.log_since(mark)
-        read = [line.split("] '", 1)[-1] for line in log if SAY_ALL_LINE in line]
+        read = [SAY_ALL_RANGE.sub("", line.split("] '", 1)[-1]) for line in log if SAY_ALL_LINE in line]
         scroll_errors = sum(SCROLL_ERROR in line for line in log)
         self.transcript.append(("say all (KP_Add)", read + [f"({scroll_errors} scrolling errors in the log)"],
                                 "the help text, from line 4 to the end; the caret at the end"))
