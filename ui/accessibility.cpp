@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 
@@ -20,9 +19,10 @@ namespace {
 
 // Where the words of a text start: a word runs from its start to the next
 // word's start, with the spaces and punctuation after it, as AT-SPI's word
-// boundaries read. Qt's default stops a word at its last letter, so that a
-// screen reader finds no word at all on the space after it, where
-// Ctrl+Right has left the caret.
+// boundaries read. Qt's default ends a word at its last letter: when
+// Ctrl+Right has moved the caret on to the next word, the word that it
+// passed then ends short of the caret, and a screen reader that reads the
+// passed word from these boundaries finds none.
 class WordStarts {
 public:
     explicit WordStarts(QString text) : text_(std::move(text)) {}

@@ -156,7 +156,7 @@ class OrcaSession:
         self.orca = subprocess.Popen(
             ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM",
              "orca", "--disable", "braille,braille-monitor", "--debug-file", self.log.path, "--user-prefs", prefs],
-            env=environment, stdin=subprocess.DEVNULL)
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         self.wait_for(lambda said: START_MESSAGE in said, 0, "Orca to say that it runs")
 
     def _alive(self, process, name):
@@ -192,7 +192,9 @@ class OrcaSession:
             raise AssertionError(f"{failure}; Orca said: {self.said(mark)}") from None
 
     def settle(self, mark, quiet=0.6, timeout=DEADLINE):
-        """The utterances since mark once Orca has written nothing for `quiet` s."""
+        """The utterances since mark once Orca has written nothing for `quiet`
+        s: called once what a step waits for is said, it takes in the rest
+        of what Orca says to the same events."""
         deadline = time.monotonic() + timeout
         count, since = self.log.count(), time.monotonic()
         while time.monotonic() < deadline:

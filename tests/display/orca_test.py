@@ -8,17 +8,20 @@ the test holds it to what the window shows.
 - Leaving the box says nothing of its selection.
 - In the help text, each Ctrl+Right speaks the word that it reaches.
 - Say all reads the help text to its last line.
+
+Qt 6.4's AT-SPI bridge answers no ScrollSubstringTo, which Orca calls for
+each line that say all reads: the transcript counts the errors that Orca
+logs for it, and the test does not hold them against the program.
 """
 
 import os
 import re
 import tempfile
-import time
 import unittest
 
 from help_window_test import HELP_LINES
 from orca_session import OrcaSession
-from xdriver import HELP_TITLE, TITLE, VALID, Desktop, Program, program_path, screenshot_path
+from xdriver import TITLE, VALID, Desktop, Program, program_path, screenshot_path
 
 VERDICT = ("Buy with this!!!", "This is a valid credit card number")
 # The words that three Ctrl+Right from the start of line 4 pass over: Orca
