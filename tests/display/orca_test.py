@@ -6,7 +6,8 @@ the test holds it to what the window shows.
 - Arriving at a filled number box, Orca says the sixteen digits whole and
   once (it builds that line from the box's text-attribute runs).
 - Leaving the box says nothing of its selection.
-- In the help text, each Ctrl+Right speaks the word that it reaches.
+- In the help text, each Ctrl+Right and Ctrl+Left speaks the word that it
+  passes.
 - Say all reads the help text to its last line.
 
 Qt 6.4's AT-SPI bridge answers no ScrollSubstringTo, which Orca calls for
@@ -24,9 +25,15 @@ from orca_session import OrcaSession
 from xdriver import TITLE, VALID, Desktop, Program, program_path, screenshot_path
 
 VERDICT = ("Buy with this!!!", "This is a valid credit card number")
-# The words that three Ctrl+Right from the start of line 4 pass over: Orca
-# reads the word from where the caret was to where it lands.
-LINE_4_WORDS = ["This", "is", "a"]
+# Three Ctrl+Right from the start of line 4 and two Ctrl+Left back, and the
+# word that Orca reads for each: the one that the caret passed over.
+WORD_MOVES = [
+    ("Right", "This", "passes 'This', before 'is'"),
+    ("Right", "is", "passes 'is', before 'a'"),
+    ("Right", "a", "passes 'a', before 'validator'"),
+    ("Left", "a", "back before 'a'"),
+    ("Left", "is", "back before 'is'"),
+]
 TAB_RING = ["Validate", "Exit", "What's this?", "Enter number:"]
 # Lines of Orca's log.
 CARET_MOVE_HANDLED = "^^^^^ PROCESS OBJECT EVENT object:text-caret-moved"
@@ -135,10 +142,9 @@ class OrcaWalkTest(unittest.TestCase):
         self.step("Down, Down, Down", "the caret at the start of line 4", [("Down",)] * 3,
                   lambda s: any(HELP_LINES[3] in u for u in s))
         words = []
-        for word, reached in zip(LINE_4_WORDS, LINE_4_WORDS[1:] + ["validator"]):
-            said = self.chord("Ctrl+Right", f"the caret passes {word!r}, before {reached!r} on line 4", "Control_L",
-                              "Right")
-            words.append([u for u in said if u.strip() != "left control"])
+        for key, word, shows in WORD_MOVES:
+            said = self.chord(f"Ctrl+{key}", f"the caret on line 4 {shows}", "Control_L", key)
+            words.append((key, word, [u.strip() for u in said if u.strip() != "left control"]))
 
         mark = self.orca.mark()
         self.desktop.key("KP_Add")
@@ -158,9 +164,9 @@ class OrcaWalkTest(unittest.TestCase):
                 self.assertLessEqual(name, said.index(numbers[0]), "the box's name before the number")
         spoken = [u for _step, said, _shows in self.transcript for u in said]
         self.assertFalse([u for u in spoken if "unselected" in u.lower()], "nothing said of a selection dropped")
-        for word, said in zip(LINE_4_WORDS, words):
-            with self.subTest(word=word):
-                self.assertEqual([u.strip() for u in said], [word])
+        for key, word, said in words:
+            with self.subTest(key=key, word=word):
+                self.assertEqual(said, [word])
         self.assertTrue(any(HELP_LINES[-1] in line for line in read), "say all reads to the last line")
 
 
