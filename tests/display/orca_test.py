@@ -8,7 +8,7 @@ the test holds it to what the window shows.
 - Leaving the box says nothing of its selection.
 - In the help text, each Ctrl+Right and Ctrl+Left speaks the word that it
   passes.
-- Say all reads the help text to its last line.
+- Say all reads the help text to its last line, and the box follows.
 
 Qt 6.4's AT-SPI bridge answers no ScrollSubstringTo, which Orca calls for
 each line that say all reads: the transcript counts the errors that Orca
@@ -20,9 +20,13 @@ import re
 import tempfile
 import unittest
 
+# libatspi looks for the accessibility bus at its first call, which comes
+# after setUpClass has put this process in the session.
+import pyatspi
+
 from help_window_test import HELP_LINES
 from orca_session import OrcaSession
-from xdriver import TITLE, VALID, Desktop, Program, program_path, screenshot_path
+from xdriver import HELP_TITLE, TITLE, VALID, Desktop, Program, program_path, screenshot_path, wait_until
 
 VERDICT = ("Buy with this!!!", "This is a valid credit card number")
 # Three Ctrl+Right from the start of line 4 and two Ctrl+Left back, and the
@@ -41,6 +45,8 @@ SAY_ALL_LINE = "DEFAULT SAY ALL:"
 SAY_ALL_DONE = "DEFAULT: textLines complete"
 SAY_ALL_RANGE = re.compile(r"' \(\d+-\d+, current: \d+\)$")  # after a chunk that ends on its line
 SCROLL_ERROR = "Exception scrolling"
+# Where the help text's last line starts through AT-SPI: one break a line.
+LAST_LINE_START = sum(len(line) + 1 for line in HELP_LINES[:-1])
 
 
 class OrcaWalkTest(unittest.TestCase):
@@ -107,6 +113,22 @@ class OrcaWalkTest(unittest.TestCase):
         self.transcript.append((name, said, shows))
         return said
 
+    def in_view(self, program, offset):
+        """Whether the help text's character at offset shows in its box, as
+        the program tells through AT-SPI."""
+        application = next((a for a in pyatspi.Registry.getDesktop(0)
+                            if a is not None and a.get_process_id() == program.pid), None)
+        if application is None:
+            return False
+        application.clear_cache()
+        window = next((w for w in application if w.name == HELP_TITLE), None)
+        if window is None:
+            return False
+        (box,) = list(window)
+        x, y, width, height = box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        cx, cy, cwidth, cheight = box.queryText().getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        return cwidth > 0 and x <= cx and cx + cwidth <= x + width and y <= cy and cy + cheight <= y + height
+
     def test_keyboard_walk(self):
         mark = self.orca.mark()
         program = Program(self.desktop, program_path(), dict(os.environ))
@@ -146,6 +168,7 @@ class OrcaWalkTest(unittest.TestCase):
             said = self.chord(f"Ctrl+{key}", f"the caret on line 4 {shows}", "Control_L", key)
             words.append((key, word, [u.strip() for u in said if u.strip() != "left control"]))
 
+        self.assertFalse(self.in_view(program, LAST_LINE_START), "the help text's last line shows before say all")
         mark = self.orca.mark()
         self.desktop.key("KP_Add")
         self.orca.wait_log(lambda line: SAY_ALL_DONE in line, mark, "say all to end")
@@ -154,6 +177,11 @@ class OrcaWalkTest(unittest.TestCase):
         scroll_errors = sum(SCROLL_ERROR in line for line in log)
         self.transcript.append(("say all (KP_Add)", read + [f"({scroll_errors} scrolling errors in the log)"],
                                 "the help text, from line 4 to the end; the caret at the end"))
+
+        # The box follows: Orca moves the caret to the end of each part that
+        # it has read, and the box keeps its caret in view.
+        wait_until(lambda: self.in_view(program, LAST_LINE_START),
+                   "the last line of the help text to come into view")
 
         for said in arrivals:
             with self.subTest(arrival=said):
