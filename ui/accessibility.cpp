@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -242,18 +244,66 @@ private:
     }
 };
 
+// Tells the selection that Qt makes by itself in a line edit from one that
+// the user makes: when the focus comes in by Tab, Qt selects the whole
+// entry, and it drops the selection when the focus leaves. Reported, that
+// selection has a screen reader read the entry once for the selection,
+// before the box's name, and again with it, and say "unselected" on each
+// way out; the whole entry selected then reads as the entry itself.
+class ArrivalSelection : public QObject {
+public:
+    explicit ArrivalSelection(QLineEdit* box) : QObject(box), box_(box) {
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::selectionChanged, this, &ArrivalSelection::selectionChanged);
+    }
+
+    // Whether the box's selection is the one that Qt made as the focus came in.
+    bool madeByArrival() const { return state_ == State::Selected; }
+
+protected:
+    // Seen before the box's own handlers.
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool selects = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                                 reason == Qt::ShortcutFocusReason;
+            state_ = selects ? State::Arriving : State::None;
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::FocusOut:
+            if (state_ == State::Arriving) state_ = State::None;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Arriving: the focus has come in by Tab, and Qt has yet to select.
+    enum class State { None, Arriving, Selected };
+
+    void selectionChanged() {
+        const bool whole = box_->hasSelectedText() && box_->selectedText().size() == box_->text().size();
+        state_ = state_ == State::Arriving && whole ? State::Selected : State::None;
+    }
+
+    QLineEdit* box_;
+    State state_ = State::None;
+};
+
 // A single-line text box, as Qt's own interface offers it, with the word
-// boundaries and the attribute run above, through QLineEdit's public calls.
-//
-// Its selection is reported only when it leaves part of the entry out. Qt
-// selects the whole entry when Tab brings the focus in and drops that
-// selection when the focus leaves: reported, a screen reader reads the
-// number once for the selection, before the box's name, and again with it,
-// and says "unselected" on each way out. The whole entry selected reads as
-// the entry itself.
+// boundaries and the attribute run above, through QLineEdit's public calls,
+// and without the selection that Qt makes as the focus comes in.
 class LineEditAccessible : public PlainTextAccessible, public QAccessibleEditableTextInterface {
 public:
-    explicit LineEditAccessible(QLineEdit* box) : PlainTextAccessible(box, QAccessible::EditableText) {}
+    // Made at the first event or question about the box, before any Tab
+    // can bring the focus to it.
+    explicit LineEditAccessible(QLineEdit* box)
+        : PlainTextAccessible(box, QAccessible::EditableText), arrival_(new ArrivalSelection(box)) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::EditableTextInterface && !box()->isReadOnly()) {
@@ -287,7 +337,7 @@ public:
     }
 
     int selectionCount() const override {
-        return box()->hasSelectedText() && box()->selectedText().size() < box()->text().size() ? 1 : 0;
+        return box()->hasSelectedText() && !(arrival_ && arrival_->madeByArrival()) ? 1 : 0;
     }
 
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
@@ -355,6 +405,8 @@ private:
     QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
 
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
+
+    QPointer<ArrivalSelection> arrival_;  // the box's child
 };
 
 // Asked for each class of the object in turn, from its own up to QObject,

@@ -255,14 +255,22 @@ void AccessibilityTest::helpTextWords() {
     QCOMPARE(to, start + word.size());
 }
 
-// The whole entry selected, as Qt leaves it when Tab brings the focus in,
-// is no selection to a screen reader; part of it is.
+// The whole entry that Qt selects when Tab brings the focus in, and drops
+// when the focus leaves, is no selection to a screen reader; any selection
+// of the user's is, the whole entry too.
 void AccessibilityTest::numberBoxSelection() {
     QLineEdit* box = driver::NumberBox(*validate_);
     box->setText(QStringLiteral("4539451203987356"));
     QAccessibleTextInterface* text = TextOf(box);
-    box->selectAll();
-    QCOMPARE(text->selectionCount(), 0);
+    QVERIFY(QTest::qWaitForWindowActive(validate_));
+    for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+        driver::Button(*validate_, "validar")->setFocus(reason);
+        box->setFocus(reason);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), box->text());
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
     box->setSelection(0, 15);
     QCOMPARE(text->selectionCount(), 1);
     int start = -1;
@@ -270,10 +278,13 @@ void AccessibilityTest::numberBoxSelection() {
     text->selection(0, &start, &end);
     QCOMPARE(start, 0);
     QCOMPARE(end, 15);
+    box->selectAll();
+    QCOMPARE(text->selectionCount(), 1);
     text->setSelection(0, 4, 8);
     QCOMPARE(box->selectedText(), QStringLiteral("4512"));
     text->removeSelection(0);
     QVERIFY(!box->hasSelectedText());
+    QCOMPARE(text->selectionCount(), 0);
 }
 
 // The number box is read and edited through its interface as Qt's own
