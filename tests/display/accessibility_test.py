@@ -248,6 +248,10 @@ class ScreenReaderTest(ProgramTestCase):
         text = self.number_box().queryText()
         wait_until(lambda: text.getNSelections() == 1, "Shift+Left to select part of the number")
         self.assertEqual(text.getSelection(0), (0, len(VALID) - 1))
+        # The whole entry, selected by the user, is a selection again.
+        self.desktop.key("Right", "Shift_L")
+        wait_until(lambda: text.getSelection(0) == (0, len(VALID)), "Shift+Right to select the whole number")
+        self.assertEqual(text.getNSelections(), 1)
 
 
 if __name__ == "__main__":
