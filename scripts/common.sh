@@ -28,6 +28,8 @@ TEST_PACKAGES=(
     # draws no frames without Breeze, and mutter starts no XWayland without it.
     mutter xwayland kwin-x11 kwin-style-breeze xfwm4
     procps                        # ps, to see a desktop's helpers end
+    # the main window under a GTK desktop's font and dark theme, and adwaita-qt's styles
+    qt6-gtk-platformtheme adwaita-qt6
 )
 
 # Compiled into the system's locales for the tests: tests/locales.txt.

@@ -10,16 +10,10 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus,
-                     become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, NUMBER_BOX, TITLE, VALID, VISIBLE_CONTRAST,
+                     ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of, contrast_with_black,
+                     px, screenshot_path, wait_until)
 
-# The frame, in twips relative to the client area.
-FRAME = (*FRAME_CORNER, 6852, 2052)
-# The least contrast against black of a line that is plainly visible
-# (the 3 : 1 that WCAG asks of the parts of a control).
-VISIBLE_CONTRAST = 3.0
-# The number box, in twips relative to the frame: its caret blinks.
-NUMBER_BOX = (1560, 960, 3612, 360)
 # _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
 MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
@@ -44,15 +38,6 @@ def bus_peers(address):
             if answer and answer[-1].isdigit():
                 peers.add(int(answer[-1]))
     return peers
-
-
-def contrast_with_black(rgb):
-    """The WCAG contrast ratio of a colour against black."""
-    def linear(channel):
-        c = channel / 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-    red, green, blue = (linear(c) for c in rgb)
-    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
 
 
 class MainWindowTest(ProgramTestCase):
