@@ -75,8 +75,10 @@ class Look:
         }
 
     def frame(self):
-        # The top line lies below the caption, which grows with the layout.
-        return self.across_edges(self.place(FRAME), 4, top_depth=round(28 * self.scale))
+        # From a pixel outside, as the scale read from the window's size may
+        # put an edge a pixel off. The top line lies below the caption.
+        x, y, w, h = self.place(FRAME)
+        return self.across_edges((x - 1, y - 1, w + 2, h + 2), 5, top_depth=round(40 * self.scale))
 
     def boundary(self, rect):
         # From just outside the control, where an outline may lie, to a

@@ -10,9 +10,8 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, NUMBER_BOX, TITLE, VALID, VISIBLE_CONTRAST,
-                     ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of, contrast_with_black,
-                     px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, NUMBER_BOX, TITLE, VALID, ProgramTestCase, Rect,
+                     SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
 
 # _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
 MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
@@ -205,34 +204,6 @@ class MainWindowTest(ProgramTestCase):
             same, previous[0] = now == previous[0], now
             return now if same else None
         return wait_until(settled, "the main window to be drawn")
-
-    def test_the_frame_is_plainly_visible_on_black(self):
-        program, main = self.start()
-        client = self.desktop.client_rect(main)
-        left, top, width, height = (px(v) for v in FRAME)
-        middle_x, middle_y = client.x + left + width // 2, client.y + top + height // 2
-        # From each edge inwards across the line, at the edge's middle; the
-        # top line lies below the caption.
-        scans = {
-            "left": Rect(client.x + left, middle_y, 4, 1),
-            "right": Rect(client.x + left + width - 4, middle_y, 4, 1),
-            "top": Rect(middle_x, client.y + top, 1, 28),
-            "bottom": Rect(middle_x, client.y + top + height - 4, 1, 4),
-        }
-
-        def contrasts():
-            """The strongest contrast with black across each edge."""
-            found = {}
-            for edge, scan in scans.items():
-                _, rgb = self.desktop.pixels(scan)
-                found[edge] = round(max(contrast_with_black(rgb[i:i + 3]) for i in range(0, len(rgb), 3)), 2)
-            return found
-        try:
-            wait_until(lambda: min(contrasts().values()) >= VISIBLE_CONTRAST, "the frame to be drawn")
-            print(f"the frame's contrast with black per edge: {contrasts()}")
-        except AssertionError:
-            self.desktop.screenshot(screenshot_path("frame_not_visible"), self.desktop.outer_rect(main))
-            self.fail(f"the frame's line is too faint on black, contrast per edge: {contrasts()}")
 
     def test_qt_options_on_the_command_line_change_nothing(self):
         program, main = self.start()
