@@ -135,6 +135,10 @@ class LookTest(ProgramTestCase):
             environment["QT_STYLE_OVERRIDE"] = style
         else:
             environment["QT_QPA_PLATFORMTHEME"] = "gtk3"
+            # GTK's accessibility bridge would start the session's
+            # accessibility bus and announce it on the root window, where the
+            # display's later tests would find it.
+            environment["NO_AT_BRIDGE"] = "1"
             os.mkdir(os.path.join(config, "gtk-3.0"))
             with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as settings:
                 settings.write("[Settings]\n" + (f"gtk-font-name=Sans {font}\n" if font else ""))
