@@ -1,7 +1,8 @@
 // The controls of the two windows, each made from its layout row and handed
 // back as its own type. No layout manager: resizing a window moves and
-// resizes nothing. Controls without colours of their own keep the
-// platform's, whatever their parents'.
+// resizes nothing. Places, sizes and fixed fonts grow together by
+// LayoutScale (fonts.h) where the platform's font is large. Controls without
+// colours of their own keep the platform's, whatever their parents'.
 #pragma once
 
 #include <Qt>

@@ -10,16 +10,9 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus,
-                     become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, NUMBER_BOX, TITLE, VALID, ProgramTestCase, Rect,
+                     SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
 
-# The frame, in twips relative to the client area.
-FRAME = (*FRAME_CORNER, 6852, 2052)
-# The least contrast against black of a line that is plainly visible
-# (the 3 : 1 that WCAG asks of the parts of a control).
-VISIBLE_CONTRAST = 3.0
-# The number box, in twips relative to the frame: its caret blinks.
-NUMBER_BOX = (1560, 960, 3612, 360)
 # _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
 MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
@@ -44,15 +37,6 @@ def bus_peers(address):
             if answer and answer[-1].isdigit():
                 peers.add(int(answer[-1]))
     return peers
-
-
-def contrast_with_black(rgb):
-    """The WCAG contrast ratio of a colour against black."""
-    def linear(channel):
-        c = channel / 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-    red, green, blue = (linear(c) for c in rgb)
-    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
 
 
 class MainWindowTest(ProgramTestCase):
@@ -220,34 +204,6 @@ class MainWindowTest(ProgramTestCase):
             same, previous[0] = now == previous[0], now
             return now if same else None
         return wait_until(settled, "the main window to be drawn")
-
-    def test_the_frame_is_plainly_visible_on_black(self):
-        program, main = self.start()
-        client = self.desktop.client_rect(main)
-        left, top, width, height = (px(v) for v in FRAME)
-        middle_x, middle_y = client.x + left + width // 2, client.y + top + height // 2
-        # From each edge inwards across the line, at the edge's middle; the
-        # top line lies below the caption.
-        scans = {
-            "left": Rect(client.x + left, middle_y, 4, 1),
-            "right": Rect(client.x + left + width - 4, middle_y, 4, 1),
-            "top": Rect(middle_x, client.y + top, 1, 28),
-            "bottom": Rect(middle_x, client.y + top + height - 4, 1, 4),
-        }
-
-        def contrasts():
-            """The strongest contrast with black across each edge."""
-            found = {}
-            for edge, scan in scans.items():
-                _, rgb = self.desktop.pixels(scan)
-                found[edge] = round(max(contrast_with_black(rgb[i:i + 3]) for i in range(0, len(rgb), 3)), 2)
-            return found
-        try:
-            wait_until(lambda: min(contrasts().values()) >= VISIBLE_CONTRAST, "the frame to be drawn")
-            print(f"the frame's contrast with black per edge: {contrasts()}")
-        except AssertionError:
-            self.desktop.screenshot(screenshot_path("frame_not_visible"), self.desktop.outer_rect(main))
-            self.fail(f"the frame's line is too faint on black, contrast per edge: {contrasts()}")
 
     def test_qt_options_on_the_command_line_change_nothing(self):
         program, main = self.start()

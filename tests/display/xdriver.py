@@ -29,14 +29,17 @@ VALID = "4539451203987356"
 # The main window's client area on the screen in twips: its fixed place and size.
 MAIN_CLIENT = (1488, 2460, 7128, 3048)
 
-# The main window's buttons in twips, relative to its client area: the
-# frame's children lie at the frame's corner plus their own place.
-FRAME_CORNER = (120, 840)
+# The main window's frame in twips, relative to its client area, and its
+# buttons and number box, relative to the frame: the frame's children lie at
+# the frame's corner plus their own place.
+FRAME = (120, 840, 6852, 2052)
+FRAME_CORNER = FRAME[:2]
 MAIN_CONTROLS = {
     "quesesto": (120, 1560, 1812, 372),
     "salir": (5400, 1560, 1332, 372),
     "validar": (5400, 960, 1212, 372),
 }
+NUMBER_BOX = (1560, 960, 3612, 360)
 
 
 def control_centre(control):
@@ -53,6 +56,20 @@ def px(twips):
     """Twips to whole pixels, rounded to the nearest, a half away from zero."""
     sign = -1 if twips < 0 else 1
     return sign * int(abs(twips) / TWIPS_PER_PIXEL + 0.5)
+
+
+# The least contrast against black of a line or boundary that is plainly
+# visible (the 3 : 1 that WCAG asks of the parts of a control).
+VISIBLE_CONTRAST = 3.0
+
+
+def contrast_with_black(rgb):
+    """The WCAG contrast ratio of a colour against black."""
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(c) for c in rgb)
+    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
 
 
 def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
@@ -280,6 +297,11 @@ class Desktop:
         self.d.ungrab_pointer(X.CurrentTime)
         self.d.sync()
         return True
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a point of the screen, as a user's mouse does."""
+        self._fake(X.MotionNotify, x=x, y=y)
+        self.d.sync()
 
     def click_twips(self, window, x_twips, y_twips):
         """A left click at a point of the window's client area given in twips."""
