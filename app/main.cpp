@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     platform::ChooseWindowSystem();
+    KeepFromAutolaunchingABus();
     QApplication app(qtArgc, qtArgv);
     platform::Started();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
@@ -22,7 +23,6 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
-    KeepFromAutolaunchingABus();
 
     ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.
