@@ -1,6 +1,7 @@
 // The program's start: the main window, then the event loop until the main
 // window closes.
 #include <QApplication>
+#include <QSessionManager>
 
 #include "platform.h"
 #include "session_bus.h"
@@ -23,6 +24,11 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
+    // The program keeps nothing from one run to the next: a session manager
+    // (XSMP) has nothing to bring back at the next login.
+    const auto neverRestart = [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); };
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, neverRestart);
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, neverRestart);
 
     ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.
