@@ -46,6 +46,27 @@ def bus_peers(address):
     return peers
 
 
+def loads(pid, library):
+    """Whether the process has the library of that file name mapped."""
+    with open(f"/proc/{pid}/maps") as maps:
+        return any(line.rstrip().endswith("/" + library) for line in maps)
+
+
+def marked(marker):
+    """The processes whose environment holds the marker."""
+    found = []
+    needle = f"CCV_TEST_MARKER={marker}".encode()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                continue  # it ended meanwhile, or is another user's
+    return found
+
+
 def contrast_with_black(rgb):
     """The WCAG contrast ratio of a colour against black."""
     def linear(channel):
@@ -303,6 +324,46 @@ class MainWindowTest(ProgramTestCase):
                 # one too, and no new process would show.
                 self.assertFalse(self.autolaunched_bus(),
                                  "a dbus-daemon autolaunched by an earlier start serves this display")
+
+    def test_no_plugin_starts_a_bus(self):
+        """Without a session bus, the plugins that Qt loads as it starts (a
+        platform theme, an input method whose daemon does not run) would
+        autolaunch one, and leave it running with its address in HOME."""
+        self.assertTrue(shutil.which("dbus-launch"),
+                        "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")
+        become_subreaper()
+        for variable, value, plugin, package in (
+                ("QT_QPA_PLATFORMTHEME", "gtk3", "libqgtk3.so", "qt6-gtk-platformtheme"),
+                ("QT_IM_MODULE", "fcitx", "libfcitx5platforminputcontextplugin.so", "fcitx5-frontend-qt6")):
+            with self.subTest(f"{variable}={value}"):
+                scratch = tempfile.mkdtemp(prefix="ccv-plugin-bus-")
+                self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+                home, runtime = os.path.join(scratch, "home"), os.path.join(scratch, "runtime")
+                os.mkdir(home)
+                os.mkdir(runtime, 0o700)
+                unset = {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                         "XDG_DATA_HOME", "XDG_STATE_HOME", "QT_QPA_PLATFORMTHEME", "QT_IM_MODULE"}
+                environment = {k: v for k, v in os.environ.items() if k not in unset}
+                # Whatever the program starts inherits this, under any name.
+                marker = f"ccv-plugin-bus-{os.getpid()}-{value}"
+                environment.update({variable: value, "HOME": home, "XDG_RUNTIME_DIR": runtime,
+                                    "CCV_TEST_MARKER": marker})
+                program, main = self.start(environment=environment)
+                self.assertTrue(loads(program.pid, plugin),
+                                f"Qt did not load {plugin} for {variable}={value}: the test proves nothing; "
+                                f"install {package} (./test.sh does)")
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
+                left = marked(marker)
+                commands = sorted(command_of(pid) for pid in left)
+                for pid in left:
+                    os.kill(pid, signal.SIGTERM)
+                # Gone, with the selection that would hand their bus to the next start.
+                wait_until(lambda: not marked(marker) and not self.autolaunched_bus(), "the leftovers to end")
+                self.assertEqual(commands, [], "processes that the program started outlive it")
+                written = [os.path.relpath(os.path.join(d, n), home) for d, dirs, files in os.walk(home)
+                           for n in dirs + files]
+                self.assertEqual(written, [], "it wrote into HOME")
 
     def test_reaches_the_accessibility_bus_that_the_root_window_announces(self):
         """Without a session bus, a screen reader's bus is known only from the
