@@ -10,8 +10,8 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus,
-                     become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ClipboardOwner, ProgramTestCase, Rect,
+                     SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
 FRAME = (*FRAME_CORNER, 6852, 2052)
@@ -287,6 +287,30 @@ class MainWindowTest(ProgramTestCase):
         self.assertEqual(self.desktop.title(main), TITLE)
         self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
         self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")
+
+    def test_paste_keeps_the_first_line(self):
+        """A number copied from a web page or a terminal often brings a line
+        break; the single-line box keeps the first line of what is pasted."""
+        for name, copied in (("LF", VALID + "\n"), ("CR LF", VALID + "\r\n"), ("text after LF", VALID + "\nfoo")):
+            with self.subTest(name):
+                program, main = self.start()
+                owner = ClipboardOwner(copied)
+                self.addCleanup(owner.stop)
+                self.desktop.key("v", "Control_L")
+                # Read back as a user would: all of it selected and copied.
+                self.desktop.key("a", "Control_L")
+                self.desktop.key("c", "Control_L")
+                clipboard = self.desktop.atom("CLIPBOARD")
+                wait_until(lambda: self.desktop.d.get_selection_owner(clipboard).id != owner.window.id,
+                           "the program to take the CLIPBOARD with the box's text")
+                held = self.desktop.clipboard_text()
+                print(f"pasted {copied!r}: the box holds {held!r}")
+                self.assertEqual(held, VALID)
+                box = self.validate(program, main, "the verdict on the pasted number")
+                self.assertEqual(self.desktop.title(box), BUY)
+                self.dismiss(program, box)
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
 
     def test_leaves_no_process_behind(self):
         self.assertTrue(shutil.which("dbus-launch"),
