@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, wait_until
+from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, runs, wait_until
 
 BUY = "Buy with this!!!"
 
@@ -190,13 +190,6 @@ def require_strace():
             "ptrace_scope 0 or 1, or in a container that allows ptrace (CAP_SYS_PTRACE, no seccomp "
             "filter against it)")
     return strace
-
-
-def runs(pid, path):
-    try:
-        return os.readlink(f"/proc/{pid}/exe") == os.path.realpath(path)
-    except OSError:
-        return False
 
 
 class TracedProgram(Program):

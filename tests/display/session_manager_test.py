@@ -17,7 +17,7 @@ import unittest
 from gi.repository import Gio, GLib
 
 from private_display import PrivateDisplay
-from xdriver import DEADLINE, TITLE, SessionBus, end, program_path, wait_until
+from xdriver import DEADLINE, TITLE, SessionBus, end, program_path, runs, wait_until
 
 # The session manager's own states (xfsm-global.h).
 IDLE = 1
@@ -69,20 +69,13 @@ def require(command, package):
     return path
 
 
-def runs(pid, path):
-    try:
-        return os.path.samefile(f"/proc/{pid}/exe", path)
-    except OSError:
-        return False
-
-
 class XfceSession:
     """One login: xfce4-session on the display, with the session's bus, in
     the HOME of the test; the programs of the user started as its autostart
     starts them, with the session manager's address that it hands them."""
 
     def __init__(self, screen, bus, work):
-        self.screen, self.bus, self.work = screen, bus, work
+        self.screen = screen
         self.env = dict(screen.env, DBUS_SESSION_BUS_ADDRESS=bus.address,
                         XDG_CONFIG_HOME=os.path.join(screen.env["HOME"], ".config"),
                         XDG_CACHE_HOME=os.path.join(screen.env["HOME"], ".cache"))
@@ -91,33 +84,29 @@ class XfceSession:
         self.address_file = os.path.join(work, "session-manager")
         with contextlib.suppress(FileNotFoundError):
             os.remove(self.address_file)
+        self.connection = Gio.DBusConnection.new_for_address_sync(
+            bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
         started = time.monotonic()
         self.process = subprocess.Popen([require("xfce4-session", "xfce4-session")], env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
-        self.proxy = wait_until(self.manager, "xfce4-session on the session bus")
-        wait_until(lambda: self.state() == IDLE, "the session to be idle", timeout=60)
+        # While it restores the saved session, it refuses to log out.
+        wait_until(lambda: self.state() == IDLE, "the session to be idle", timeout=3 * DEADLINE)
         self.time_to_idle = time.monotonic() - started
         self.address = wait_until(self.announced_address, "the autostart to hand on the session manager's address")
 
-    def manager(self):
-        self._alive("its start")
-        connection = Gio.DBusConnection.new_for_address_sync(
-            self.bus.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+    def state(self):
+        """The session manager's state, None before it is on the bus."""
+        if self.process.poll() is not None:
+            raise AssertionError(f"xfce4-session ended with status {self.process.returncode} at its start")
         try:
-            proxy = Gio.DBusProxy.new_sync(connection, Gio.DBusProxyFlags.DO_NOT_LOAD_PROPERTIES
-                                           | Gio.DBusProxyFlags.DO_NOT_CONNECT_SIGNALS, None,
-                                           "org.xfce.SessionManager", "/org/xfce/SessionManager",
-                                           "org.xfce.Session.Manager", None)
-            proxy.call_sync("GetState", None, Gio.DBusCallFlags.NONE, 1000, None)
-            return proxy
+            reply = self.connection.call_sync("org.xfce.SessionManager", "/org/xfce/SessionManager",
+                                              "org.xfce.Session.Manager", "GetState", None, None,
+                                              Gio.DBusCallFlags.NO_AUTO_START, 5000, None)
+            return reply.unpack()[0]
         except GLib.Error:
             return None
-
-    def state(self):
-        self._alive("the session to be idle")
-        return self.proxy.call_sync("GetState", None, Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
 
     def announced_address(self):
         try:
@@ -125,11 +114,6 @@ class XfceSession:
                 return announced.read().strip()
         except FileNotFoundError:
             return None
-
-    def _alive(self, what):
-        if self.process.poll() is not None:
-            raise AssertionError(f"xfce4-session ended with status {self.process.returncode} "
-                                 f"while the test waited for {what}")
 
     def start_program(self, path):
         """The program as a launcher of the session starts it."""
@@ -150,6 +134,7 @@ class XfceSession:
 
     def close(self):
         end(self.process)
+        self.connection.close_sync(None)
 
 
 def set_up_home(home, announce_to):
@@ -209,11 +194,13 @@ class SessionManagerTest(unittest.TestCase):
         self.screen.press(main, "validar")
         wait_until(lambda: len([w for w in self.screen.top_levels(process.pid) if self.screen.viewable(w)]) > 1,
                    "the message box")
+        logged_out = time.monotonic()
         self.assertEqual(first.log_out(), 0, "xfce4-session did not end with success at the log out")
         try:
             status = process.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             self.fail(f"the program still runs {DEADLINE:g} s after the log out")
+        print(f"the program ended {time.monotonic() - logged_out:.2f} s after the log out began")
         self.assertEqual(status, 0, "the program did not end with success at the log out")
 
         # The session manager's own file, which says what the next login

@@ -461,6 +461,13 @@ def command_of(pid):
         return f"process {pid}, gone meanwhile"
 
 
+def runs(pid, path):
+    """Whether the process runs the program file at path."""
+    try:
+        return os.readlink(f"/proc/{pid}/exe") == os.path.realpath(path)
+    except OSError:
+        return False
+
 def children_of(pid):
     """The processes whose parent is pid."""
     found = []
