@@ -10,8 +10,8 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ClipboardOwner, ProgramTestCase, Rect,
-                     SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ClipboardOwner, ProgramTestCase,
+                     Rect, SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
 FRAME = (*FRAME_CORNER, 6852, 2052)

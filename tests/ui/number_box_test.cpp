@@ -97,7 +97,8 @@ void NumberBoxTest::keepsTheFirstLine_data() {
         {"no break", kNumber, kNumber},
         {"blanks, signs and tabs kept", QStringLiteral(" +4539 4512\t0398-7356 "),
          QStringLiteral(" +4539 4512\t0398-7356 ")},
-        {"blanks before the break kept", QStringLiteral(" 4539451203987356 \r\n 2nd "), QStringLiteral(" 4539451203987356 ")},
+        {"blanks before the break kept", QStringLiteral(" 4539451203987356 \r\n 2nd "),
+         QStringLiteral(" 4539451203987356 ")},
     };
     const struct {
         const char* name;
