@@ -10,8 +10,9 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ClipboardOwner, ProgramTestCase,
-                     Rect, SessionBus, become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, MARKER, TITLE, VALID, ClipboardOwner,
+                     ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of, marked, px,
+                     screenshot_path, wait_until)
 
 # The frame, in twips relative to the client area.
 FRAME = (*FRAME_CORNER, 6852, 2052)
@@ -50,21 +51,6 @@ def loads(pid, library):
     """Whether the process has the library of that file name mapped."""
     with open(f"/proc/{pid}/maps") as maps:
         return any(line.rstrip().endswith("/" + library) for line in maps)
-
-
-def marked(marker):
-    """The processes whose environment holds the marker."""
-    found = []
-    needle = f"CCV_TEST_MARKER={marker}".encode()
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as environ:
-                    if needle in environ.read().split(b"\0"):
-                        found.append(int(entry))
-            except OSError:
-                continue  # it ended meanwhile, or is another user's
-    return found
 
 
 def contrast_with_black(rgb):
@@ -370,8 +356,7 @@ class MainWindowTest(ProgramTestCase):
                 environment = {k: v for k, v in os.environ.items() if k not in unset}
                 # Whatever the program starts inherits this, under any name.
                 marker = f"ccv-plugin-bus-{os.getpid()}-{value}"
-                environment.update({variable: value, "HOME": home, "XDG_RUNTIME_DIR": runtime,
-                                    "CCV_TEST_MARKER": marker})
+                environment.update({variable: value, "HOME": home, "XDG_RUNTIME_DIR": runtime, MARKER: marker})
                 program, main = self.start(environment=environment)
                 self.assertTrue(loads(program.pid, plugin),
                                 f"Qt did not load {plugin} for {variable}={value}: the test proves nothing; "

@@ -17,7 +17,7 @@ import unittest
 from gi.repository import Gio, GLib
 
 from private_display import PrivateDisplay
-from xdriver import DEADLINE, TITLE, SessionBus, end, program_path, runs, wait_until
+from xdriver import DEADLINE, MARKER, TITLE, SessionBus, end, marked, program_path, runs, wait_until
 
 # The session manager's own states (xfsm-global.h).
 IDLE = 1
@@ -76,7 +76,8 @@ class XfceSession:
 
     def __init__(self, screen, bus, work):
         self.screen = screen
-        self.env = dict(screen.env, DBUS_SESSION_BUS_ADDRESS=bus.address,
+        # What the session manager starts, it starts with this environment.
+        self.env = dict(screen.env, DBUS_SESSION_BUS_ADDRESS=bus.address, **{MARKER: work},
                         XDG_CONFIG_HOME=os.path.join(screen.env["HOME"], ".config"),
                         XDG_CACHE_HOME=os.path.join(screen.env["HOME"], ".cache"))
         for name in ("SESSION_MANAGER", "XDG_DATA_HOME", "XDG_STATE_HOME", "AT_SPI_BUS_ADDRESS"):
@@ -184,7 +185,8 @@ class SessionManagerTest(unittest.TestCase):
         return session
 
     def programs(self):
-        return [int(pid) for pid in os.listdir("/proc") if pid.isdigit() and runs(pid, self.path)]
+        """The runs of the program in this session."""
+        return [pid for pid in marked(self.work) if runs(pid, self.path)]
 
     def test_not_restarted_at_the_next_login(self):
         first = self.log_in()

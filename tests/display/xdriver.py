@@ -468,6 +468,25 @@ def runs(pid, path):
     except OSError:
         return False
 
+# A variable that a test puts in the environment of what it starts, so that
+# whatever that starts in turn, under any name, is found by it.
+MARKER = "CCV_TEST_MARKER"
+
+
+def marked(marker):
+    """The processes whose environment holds MARKER with this value."""
+    found = []
+    needle = f"{MARKER}={marker}".encode()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                continue  # it ended meanwhile, or is another user's
+    return found
+
 def children_of(pid):
     """The processes whose parent is pid."""
     found = []
