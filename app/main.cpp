@@ -24,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
+
     // The program keeps nothing from one run to the next: a session manager
     // (XSMP) has nothing to bring back at the next login.
     const auto neverRestart = [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); };
