@@ -12,6 +12,7 @@
 
 #include "accessibility.h"
 #include "etched_group_box.h"
+#include "first_line.h"
 #include "fonts.h"
 #include "qstring_view.h"
 #include "read_only_text_box.h"
@@ -89,6 +90,9 @@ QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice&
     // A text box has no length limit of its own; Qt's default would cut a
     // long paste short without a word.
     edit->setMaxLength(std::numeric_limits<int>::max());
+    // A pasted line often ends in a line break, which the box would hold
+    // unseen.
+    edit->setValidator(new FirstLineOnly(edit));
     KeepPlatformColours(*edit);
     edit->setFont(Scaled(font));
     return edit;

@@ -30,7 +30,8 @@ QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, 
 QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font, const Rgb& colour,
                  Qt::Alignment alignment);
 
-// A single-line text box with no length limit of its own.
+// A single-line text box with no length limit of its own, which keeps the
+// first line of text that arrives in it.
 QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font);
 
 // A push button that Enter in another control does not press.
