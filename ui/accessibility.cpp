@@ -395,10 +395,12 @@ public:
 
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
 
+    // As typing or a paste over the range would, through the box's validator.
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         if (box()->isReadOnly()) return;
         const int start = clamped(startOffset);
-        box()->setText(box()->text().replace(start, clamped(endOffset) - start, text));
+        box()->setSelection(start, clamped(endOffset) - start);
+        box()->insert(text);
     }
 
 private:

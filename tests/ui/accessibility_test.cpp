@@ -300,6 +300,11 @@ void AccessibilityTest::numberBoxText() {
     QCOMPARE(box->text(), QStringLiteral("4539"));
     accessible->editableTextInterface()->replaceText(1, 3, QStringLiteral("0"));
     QCOMPARE(box->text(), QStringLiteral("409"));
+    // Through the box's validator, as a paste: the first line only.
+    accessible->editableTextInterface()->insertText(3, QStringLiteral("1\n2"));
+    QCOMPARE(box->text(), QStringLiteral("4091"));
+    accessible->editableTextInterface()->deleteText(3, 4);
+    QCOMPARE(box->text(), QStringLiteral("409"));
     QCOMPARE(TextOf(box)->text(0, 3), QStringLiteral("409"));
     QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("409"));
     TextOf(box)->setCursorPosition(1);
