@@ -7,13 +7,11 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
-#if CCV_X11
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include <xcb/xcb.h>
-#endif
 
 // Qt's screen-reader bridge asks for the session bus when the first window
 // shows. With no bus in the environment, libdbus "autolaunches" one: it runs
@@ -37,7 +35,6 @@ bool SessionBusReachable() {
 // The accessibility bus that at-spi-bus-launcher names on the X root window.
 // Qt reads it only once it has the session bus.
 QByteArray AnnouncedAccessibilityBus() {
-#if CCV_X11
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return {};
     xcb_connection_t* connection = x11->connection();
@@ -55,9 +52,6 @@ QByteArray AnnouncedAccessibilityBus() {
     if (!property || property->format != 8) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
                       xcb_get_property_value_length(property.get()));
-#else
-    return {};
-#endif
 }
 
 }  // namespace

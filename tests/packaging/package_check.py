@@ -5,6 +5,7 @@ distribution or a Windows build would use on it.
     package_check.py resource <script.rc> <work dir>
     package_check.py acceptance <build dir> <work dir>
     package_check.py debian <source dir> <build dir> <work dir>
+    package_check.py required <source dir> <work dir>
 
 `note` reads the package metadata note of a program file with readelf;
 `resource` compiles the Windows resource script with windres and reads the
@@ -13,7 +14,9 @@ build into a staging tree and validates what it installed; `debian` builds
 the Debian package from a copy of the source as Debian does
 (dpkg-buildpackage), checks it with lintian and hardening-check, takes it
 apart, and checks that its Depends pull in the fonts that the layout falls
-back on. Each step prints what it found.
+back on; `required` configures the source without each X11 library that
+the windows need and expects the configure step to stop. Each step prints
+what it found.
 
 The expected values come from the environment, set by CMake from the
 project version: CCV_VERSION, CCV_VERSION_AS_WRITTEN, CCV_PRODUCT_NAME,
@@ -560,9 +563,42 @@ def acceptance(build, work):
     check_resource(os.path.join(build, "packaging", "ccvalidator.rc"), os.path.join(work, "windres"))
 
 
+# The build.
+
+# The X11 libraries that the windows use beside Qt, by pkg-config module,
+# and the Debian package that holds each.
+X11_MODULES = {"xcb": "libxcb1-dev", "xcb-ewmh": "libxcb-ewmh-dev"}
+
+
+def required(source, work):
+    """A build without one of them would centre the help window without its
+    frame; the configure step stops instead, with one line that names the
+    package to install."""
+    shutil.rmtree(work, ignore_errors=True)
+    search = run(["pkg-config", "--variable", "pc_path", "pkg-config"]).strip().split(":")
+    for module, package in X11_MODULES.items():
+        step(f"cmake where pkg-config has no module {module}")
+        modules = os.path.join(work, module, "pkgconfig")
+        os.makedirs(modules)
+        # The modules of this machine but the one, in pkg-config's order.
+        for directory in filter(os.path.isdir, search):
+            for name in os.listdir(directory):
+                link = os.path.join(modules, name)
+                if name.endswith(".pc") and name != f"{module}.pc" and not os.path.lexists(link):
+                    os.symlink(os.path.join(directory, name), link)
+        configured = subprocess.run(
+            [expected("CCV_CMAKE"), "-S", source, "-B", os.path.join(work, module, "build"), "-DBUILD_TESTING=OFF"],
+            env=dict(os.environ, PKG_CONFIG_LIBDIR=modules, PKG_CONFIG_PATH=""), capture_output=True, text=True)
+        line = f"The pkg-config module {module} not found: install the Debian package {package}"
+        expect(configured.returncode != 0, f"the source configured without the pkg-config module {module}")
+        expect(line in [text.strip() for text in configured.stderr.splitlines()],
+               f"the configure step did not say in one line: {line}\n{configured.stderr}")
+        show(line)
+
+
 def main(argv):
     commands = {"note": (check_note, 1), "resource": (check_resource, 2), "acceptance": (acceptance, 2),
-                "debian": (debian, 3)}
+                "debian": (debian, 3), "required": (required, 2)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
         print(__doc__, file=sys.stderr)
         return 2
