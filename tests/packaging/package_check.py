@@ -516,7 +516,7 @@ def debian(source, build, work):
     copy_source(source, copy)
     step(f"dpkg-buildpackage -us -uc -b in a copy of the source, {copy}")
     log = os.path.join(work, "dpkg-buildpackage.log")
-    environment = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={os.cpu_count() or 1}")
+    environment = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={len(os.sched_getaffinity(0))}")
     with open(log, "w") as out:
         built = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=copy, env=environment,
                                stdout=out, stderr=subprocess.STDOUT)
