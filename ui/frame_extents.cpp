@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#if CCV_X11_FRAME_EXTENTS
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -20,11 +19,9 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
-#endif
 
 namespace ui {
 
-#if CCV_X11_FRAME_EXTENTS
 namespace {
 
 struct FreeReply {
@@ -176,20 +173,15 @@ private:
     bool told_ = false;
     bool mapped_ = false;
 };
-#else
-class FrameExtents::WindowManager {};
-#endif
 
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
     margins_ = window.windowHandle()->frameMargins();
-#if CCV_X11_FRAME_EXTENTS
     // The offscreen platform offers the X11 interface too, without a connection.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     manager_ = WindowManager::Ask(*this, x11->connection(), static_cast<xcb_window_t>(window.winId()));
-#endif
 }
 
 FrameExtents::~FrameExtents() = default;
@@ -198,8 +190,7 @@ void FrameExtents::lookLater(bool last) {
     QMetaObject::invokeMethod(this, [this, last] { look(last); }, Qt::QueuedConnection);
 }
 
-void FrameExtents::look([[maybe_unused]] bool last) {
-#if CCV_X11_FRAME_EXTENTS
+void FrameExtents::look(bool last) {
     if (!manager_) return;
     const QMargins frame = window_.windowHandle()->frameMargins();
     const std::optional<QPoint> position = manager_->clientPosition(window_.windowHandle()->devicePixelRatio());
@@ -209,7 +200,6 @@ void FrameExtents::look([[maybe_unused]] bool last) {
     if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);
-#endif
 }
 
 namespace {
