@@ -7,6 +7,7 @@ is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
 import ctypes
+import contextlib
 import os
 import re
 import select
@@ -256,6 +257,19 @@ class Desktop:
         if not keysym:
             raise ValueError(f"unknown keysym name {name!r}")
         self._press(keysym, [self._keycode(XK.string_to_keysym(m))[0] for m in modifiers])
+
+    @contextlib.contextmanager
+    def held(self, name):
+        """Holds a key down over the keys pressed meanwhile, as a user holds
+        a modifier until the program has answered."""
+        keycode = self._keycode(XK.string_to_keysym(name))[0]
+        self._fake(X.KeyPress, keycode)
+        self.d.sync()
+        try:
+            yield
+        finally:
+            self._fake(X.KeyRelease, keycode)
+            self.d.sync()
 
     def type_text(self, text):
         """Types printable ASCII, one key a character, Shift where the character needs it."""
