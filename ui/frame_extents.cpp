@@ -66,10 +66,14 @@ public:
 
     ~WindowManager() override { xcb_ewmh_connection_wipe(&ewmh_); }
 
-    // Where the client area's top-left corner stands on the screen, once the
-    // manager has shown the window; while it frames and places a window, the
+    // Where the window stands on the screen, once the manager has shown it,
+    // and its own border's width; while it frames and places a window, the
     // window passes through places of the manager's own.
-    std::optional<QPoint> clientPosition(qreal device_pixel_ratio) const {
+    struct Placed {
+        QPoint position;
+        int border;
+    };
+    std::optional<Placed> placed() const {
         if (!mapped_) return std::nullopt;
         const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(connection_, window_, root_, 0, 0);
         const xcb_query_tree_cookie_t tree = xcb_query_tree(connection_, window_);
@@ -85,8 +89,13 @@ public:
             const Reply<xcb_get_geometry_reply_t> frame(
                 xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent->parent), nullptr));
             if (!frame || frame->width < client->width || frame->height < client->height) return std::nullopt;
+            return Placed{{reply->dst_x, reply->dst_y}, 0};
         }
-        return (QPointF(reply->dst_x, reply->dst_y) / device_pixel_ratio).toPoint();
+        // A manager that frames a window with nothing but a border (cwm) sets
+        // the window's own, which X draws outside the place that the program
+        // gave: the client area lies a border right of and below that place.
+        const int border = client->border_width;
+        return Placed{{reply->dst_x - border, reply->dst_y - border}, border};
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -201,8 +210,17 @@ void FrameExtents::lookLater(bool last) {
 void FrameExtents::look([[maybe_unused]] bool last) {
 #if CCV_X11_FRAME_EXTENTS
     if (!manager_) return;
-    const QMargins frame = window_.windowHandle()->frameMargins();
-    const std::optional<QPoint> position = manager_->clientPosition(window_.windowHandle()->devicePixelRatio());
+    const qreal ratio = window_.windowHandle()->devicePixelRatio();
+    QMargins frame = window_.windowHandle()->frameMargins();
+    const auto placed = manager_->placed();
+    std::optional<QPoint> position;
+    if (placed) {
+        position = (QPointF(placed->position) / ratio).toPoint();
+        // Qt counts the window's own border into the frame, around the client
+        // area; from the place that the program gives, it lies right and below.
+        const int border = qRound(placed->border / ratio);
+        frame += QMargins(-border, -border, border, border);
+    }
     // Framed, shown and placed: the frame and the place are final.
     const bool settled = last && position;
     if (settled) manager_.reset();

@@ -32,14 +32,18 @@ public:
     ~FrameExtents() override;
 
     // The frame as far as it is known: no margins while the window manager
-    // has not told it, or where the platform draws no frame.
+    // has not told it, or where the platform draws no frame. It is measured
+    // from the place that the program gives the window: a border that the
+    // window system draws outside that place lies all right of and below it.
     QMargins margins() const { return margins_; }
 
 Q_SIGNALS:
-    // A frame other than the last, or the final one, and where the top-left
-    // corner of the client area stands on the screen at that moment as the
-    // window system has it; none while the window is not on the screen or
-    // the manager has not laid out its frame yet.
+    // A frame other than the last, or the final one, and the place of the
+    // window on the screen at that moment as the window system has it, in
+    // the terms of the place that the program gives (the client area's
+    // top-left corner, less a border of the window's own); none while the
+    // window is not on the screen or the manager has not laid out its frame
+    // yet.
     void changed(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
 private:
