@@ -75,7 +75,8 @@ void Ayuda::load() {
 }
 
 void Ayuda::readScreen() {
-    screen_ = mainWindow_.screen()->geometry();
+    monitor_ = mainWindow_.screen();
+    screen_ = monitor_->geometry();
     screens_ = MonitorGeometries();
 }
 
@@ -83,7 +84,21 @@ void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
     SetOuterTop(*this, frame, screen_.top() + qRound(CentredEdge(screen_.height(), outer.height())));
     SetOuterLeft(*this, frame, screen_.left() + qRound(CentredEdge(screen_.width(), outer.width())));
-    if (std::ranges::find(centred_, geometry().topLeft()) == centred_.end()) centred_.push_back(geometry().topLeft());
+    remember(geometry().topLeft());
+    // Qt's whole logical pixels miss some device pixels at a fractional
+    // scale, and each size and edge above is rounded: centred to the device
+    // pixel, where the window system can place the window at any.
+    if (const auto device = monitor_ ? frame_->devicePixels(*monitor_) : std::nullopt) {
+        const QRect& monitor = device->monitor;
+        const QSize outerPixels = device->client.grownBy(device->frame);
+        remember(frame_->moveInDevicePixels(
+            {monitor.left() + qRound(CentredEdge(monitor.width(), outerPixels.width())) + device->frame.left(),
+             monitor.top() + qRound(CentredEdge(monitor.height(), outerPixels.height())) + device->frame.top()}));
+    }
+}
+
+void Ayuda::remember(const QPoint& centred) {
+    if (std::ranges::find(centred_, centred) == centred_.end()) centred_.push_back(centred);
 }
 
 void Ayuda::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {

@@ -7,7 +7,9 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 class QMargins;
@@ -50,6 +52,8 @@ private:
     // The outer rectangle of the window, by `frame`, to the middle of the
     // screen that was read last.
     void centre(const QMargins& frame);
+    // Adds a place where a centring put the window to centred_.
+    void remember(const QPoint& centred);
     // A frame that the platform tells after the load, before the window is
     // on the screen or once it is, centres the window again by it, unless
     // the window is on the screen and stands at none of the places where it
@@ -59,6 +63,7 @@ private:
     const QWidget& mainWindow_;
     ReadOnlyTextBox* caja_ = nullptr;
     const FrameExtents* frame_ = nullptr;
+    QPointer<QScreen> monitor_;
     QRect screen_;
     // Every monitor's place and size when screen_ was read.
     QList<QRect> screens_;

@@ -95,8 +95,10 @@ class ScreensTest(unittest.TestCase):
                 end(process)
 
     def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
-        for what, command, scale in (("openbox at 1.5", OPENBOX, 1.5), ("cwm, an X border only", CWM, 1),
-                                     ("cwm at 1.5", CWM, 1.5)):
+        # At 1.75 Qt's whole logical pixels miss the device pixel that centres
+        # the window under either manager.
+        for what, command, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
+                                     ("cwm, an X border only", CWM, 1), ("cwm at 1.75", CWM, 1.75)):
             with self.subTest(what):
                 screen = self.session(command)
                 process, main = self.start(screen, scale)
