@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -79,8 +80,11 @@ std::optional<QRect> MonitorRect(xcb_connection_t* connection, xcb_window_t root
 // The frame of `window` as the window manager states it in
 // _NET_FRAME_EXTENTS, or else as the window that it has put around the
 // client stands, or else the window's own border.
-std::optional<QMargins> FrameOf(xcb_connection_t* connection, xcb_window_t window, const xcb_get_geometry_reply_t& client) {
-    const xcb_intern_atom_cookie_t atom_cookie = xcb_intern_atom(connection, 1, 18, "_NET_FRAME_EXTENTS");
+std::optional<QMargins> FrameOf(xcb_connection_t* connection, xcb_window_t window,
+                                const xcb_get_geometry_reply_t& client) {
+    constexpr std::string_view kExtents = "_NET_FRAME_EXTENTS";
+    const xcb_intern_atom_cookie_t atom_cookie =
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(kExtents.size()), kExtents.data());
     const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atom_cookie, nullptr));
     if (atom && atom->atom != XCB_ATOM_NONE) {
         const Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
@@ -94,7 +98,8 @@ std::optional<QMargins> FrameOf(xcb_connection_t* connection, xcb_window_t windo
     // The child of the root window that holds the client.
     xcb_window_t frame = window;
     for (;;) {
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
         if (!tree) return std::nullopt;
         if (tree->parent == tree->root || tree->parent == XCB_NONE) break;
         frame = tree->parent;
@@ -106,8 +111,8 @@ std::optional<QMargins> FrameOf(xcb_connection_t* connection, xcb_window_t windo
     }
     const Reply<xcb_get_geometry_reply_t> outer(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr));
-    const Reply<xcb_translate_coordinates_reply_t> offset(
-        xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
     if (!outer || !offset) return std::nullopt;
     const int left = offset->dst_x + outer->border_width;
     const int top = offset->dst_y + outer->border_width;

@@ -180,7 +180,8 @@ class PrivateDisplay:
         try:
             wait_until(centred, f"the window to stand centred, {when}")
         except AssertionError:
-            raise AssertionError(f"{when}: outer margins left, right, top, bottom {self.margins(window, area)}") from None
+            margins = self.margins(window, area)
+            raise AssertionError(f"{when}: outer margins left, right, top, bottom {margins}") from None
 
     def focused(self, window):
         focus = self.d.get_input_focus().focus
