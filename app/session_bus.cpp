@@ -6,13 +6,11 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#if CCV_X11
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 
 #include <xcb/xcb.h>
-#endif
 
 // Much of what Qt loads while the QApplication is constructed asks for the
 // session bus: the platform theme (GTK's and GNOME's portal), the input
@@ -40,7 +38,6 @@ bool SessionBusReachable() {
 // Qt reads it only once it has the session bus, and Qt's own connection to
 // the display does not exist yet: a connection of its own, for one question.
 QByteArray AnnouncedAccessibilityBus() {
-#if CCV_X11
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return {};
     struct Disconnect {
         void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -69,9 +66,6 @@ QByteArray AnnouncedAccessibilityBus() {
     if (!property || property->format != 8) return {};
     return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
                       xcb_get_property_value_length(property.get()));
-#else
-    return {};
-#endif
 }
 
 }  // namespace

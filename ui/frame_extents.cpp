@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#if CCV_X11_FRAME_EXTENTS
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -25,11 +24,9 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
-#endif
 
 namespace ui {
 
-#if CCV_X11_FRAME_EXTENTS
 namespace {
 
 struct FreeReply {
@@ -261,24 +258,18 @@ private:
     bool told_ = false;
     bool mapped_ = false;
 };
-#else
-class FrameExtents::WindowManager {};
-#endif
 
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
     margins_ = window.windowHandle()->frameMargins();
-#if CCV_X11_FRAME_EXTENTS
     if (xcb_connection_t* connection = X11Connection()) {
         manager_ = WindowManager::Ask(*this, connection, static_cast<xcb_window_t>(window.winId()));
     }
-#endif
 }
 
 FrameExtents::~FrameExtents() = default;
 
-std::optional<FrameExtents::DevicePixels> FrameExtents::devicePixels([[maybe_unused]] const QScreen& screen) const {
-#if CCV_X11_FRAME_EXTENTS
+std::optional<FrameExtents::DevicePixels> FrameExtents::devicePixels(const QScreen& screen) const {
     // At 1 Qt's pixels are the window system's.
     xcb_connection_t* connection = X11Connection();
     if (!connection || window_.windowHandle()->devicePixelRatio() == 1.0) return std::nullopt;
@@ -290,13 +281,9 @@ std::optional<FrameExtents::DevicePixels> FrameExtents::devicePixels([[maybe_unu
     const std::optional<QMargins> frame = FrameOf(connection, window, *client);
     if (!monitor || !frame) return std::nullopt;
     return DevicePixels{*monitor, QSize(client->width, client->height), *frame};
-#else
-    return std::nullopt;
-#endif
 }
 
 QPoint FrameExtents::moveInDevicePixels(const QPoint& place) const {
-#if CCV_X11_FRAME_EXTENTS
     if (xcb_connection_t* connection = X11Connection()) {
         // X takes the 32-bit values as signed 16-bit coordinates.
         const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
@@ -304,7 +291,6 @@ QPoint FrameExtents::moveInDevicePixels(const QPoint& place) const {
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
         xcb_flush(connection);
     }
-#endif
     return (QPointF(place) / window_.windowHandle()->devicePixelRatio()).toPoint();
 }
 
@@ -312,8 +298,7 @@ void FrameExtents::lookLater(bool last) {
     QMetaObject::invokeMethod(this, [this, last] { look(last); }, Qt::QueuedConnection);
 }
 
-void FrameExtents::look([[maybe_unused]] bool last) {
-#if CCV_X11_FRAME_EXTENTS
+void FrameExtents::look(bool last) {
     if (!manager_) return;
     const qreal ratio = window_.windowHandle()->devicePixelRatio();
     QMargins frame = window_.windowHandle()->frameMargins();
@@ -332,7 +317,6 @@ void FrameExtents::look([[maybe_unused]] bool last) {
     if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);
-#endif
 }
 
 namespace {
