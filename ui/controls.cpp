@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include "accessibility.h"
@@ -60,8 +62,11 @@ void SetUpWindow(QWidget& window, const WindowLayout& layout) {
     // question about it, and keeps it for the widget's life.
     InstallAccessibility();
     window.setWindowTitle(ToQString(layout.title));
-    // On a top-level widget, setGeometry places the client area, not the frame.
-    window.setGeometry(twips::ToPixels(layout.client, LayoutScale()));
+    // On a top-level widget, setGeometry places the client area, not the
+    // frame. The place is counted from the primary monitor's top-left corner.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    window.setGeometry(twips::ToPixels(layout.client, LayoutScale())
+                           .translated(primary ? primary->geometry().topLeft() : QPoint()));
     if (layout.background) SetColour(window, QPalette::Window, *layout.background);
 }
 
