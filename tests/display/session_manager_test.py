@@ -174,7 +174,7 @@ class SessionManagerTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
         self.screen = PrivateDisplay(self.work)
         self.addCleanup(self.screen.close)
-        self.bus = SessionBus(os.path.join(self.work, "bus"))
+        self.bus = SessionBus(os.path.join(self.work, "bus"), self.screen.env)
         self.addCleanup(self.bus.stop)
         self.home = self.screen.env["HOME"]
         set_up_home(self.home, os.path.join(self.work, "session-manager"))

@@ -539,9 +539,14 @@ def children_of(pid):
 
 
 class SessionBus:
-    """A private session bus, as a desktop session starts one for its programs."""
+    """A private session bus, as a desktop session starts one for its programs.
 
-    def __init__(self, directory):
+    What the bus starts on demand (the accessibility bus launcher among them)
+    inherits its environment: `env` is that of the session that the bus
+    serves, so that a bus of a private display announces nothing on the
+    display of the suite."""
+
+    def __init__(self, directory, env=None):
         daemon = shutil.which("dbus-daemon")
         if daemon is None:
             raise AssertionError("dbus-daemon is not installed: "
@@ -549,7 +554,7 @@ class SessionBus:
         os.mkdir(directory)
         self.process = subprocess.Popen(
             [daemon, "--session", "--nofork", "--print-address", f"--address=unix:dir={directory}"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         deadline = time.monotonic() + DEADLINE
         while not select.select([self.process.stdout], [], [], 0.1)[0]:
             if self.process.poll() is not None or time.monotonic() > deadline:
