@@ -32,18 +32,13 @@ QAccessibleTextInterface* Text() { return Interface(Caja())->textInterface(); }
 
 QAccessibleTextInterface* TextOf(QObject* box) { return Interface(box)->textInterface(); }
 
-// The help text's lines as the box holds them, each with its break.
-QStringList HelpLines() {
-    QStringList lines = QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n"));
-    lines.removeLast();
-    for (QString& line : lines) line += QLatin1Char('\n');
-    return lines;
-}
+// A line of the help text as the box holds it, counted from 1, with its break.
+QString BoxLine(int number) { return driver::HelpLines().at(number - 1) + QLatin1Char('\n'); }
 
 // Where a line of the text starts in the box, counted from 1.
 int LineStart(int number) {
     int start = 0;
-    for (const QString& line : HelpLines().first(number - 1)) start += line.size();
+    for (int line = 1; line < number; ++line) start += BoxLine(line).size();
     return start;
 }
 
@@ -74,10 +69,7 @@ private Q_SLOTS:
 
 private:
     // The help window, shown and active.
-    void showHelp() {
-        HelpWindow()->ShowInFront();
-        QVERIFY(QTest::qWaitForWindowActive(HelpWindow()));
-    }
+    void showHelp() { QVERIFY(driver::ShowHelp(*HelpWindow())); }
 
     Validate* validate_ = nullptr;
 };
@@ -142,7 +134,7 @@ void AccessibilityTest::helpTextLines() {
     int start = -1;
     int end = -1;
     const QString text = Text()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
-    QCOMPARE(text, HelpLines().at(line - 1));
+    QCOMPARE(text, BoxLine(line));
     QCOMPARE(start, LineStart(line));
     QCOMPARE(end, LineStart(line) + text.size());
 }

@@ -20,6 +20,7 @@
 #include "ui/help_text.h"
 
 using ui::Ayuda;
+using driver::HelpLines;
 using driver::HelpTextBox;
 
 namespace {
@@ -27,8 +28,6 @@ namespace {
 // The lengths of the 24 lines of the help text, from the first.
 constexpr int kLineLengths[] = {42, 42, 0, 73, 62, 0, 72, 73, 72, 24, 0, 56,
                                 0,  71, 76, 61, 16, 0, 75, 46, 0, 50, 0, 61};
-
-QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n")); }
 
 // 7584 x 4692 twips at 15 twips a pixel.
 constexpr QSize kClientSize(506, 313);
@@ -191,8 +190,7 @@ void AyudaTest::lateFrame() {
     auto* frameExtents = ayuda_->findChild<ui::FrameExtents*>();
     QVERIFY(frameExtents);
     if (shown) {
-        ayuda_->ShowInFront();
-        QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+        QVERIFY(driver::ShowHelp(*ayuda_));
     }
     if (!movedBy.isNull()) {
         ayuda_->setGeometry(ayuda_->geometry().translated(movedBy));
@@ -220,8 +218,7 @@ void AyudaTest::lateFrame() {
 void AyudaTest::firstShowKeepsTheCentredPlace() {
     const QRect loaded = ayuda_->geometry();
     QCoreApplication::processEvents();
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(ayuda_->geometry(), loaded);
 }
 
@@ -247,8 +244,7 @@ void AyudaTest::centredEdge() {
 }
 
 void AyudaTest::firstShowFillsTheClientArea() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(HelpTextBox(*ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
     QCOMPARE(HelpTextBox(*ayuda_)->verticalScrollBar()->value(), 0);
 }
@@ -271,8 +267,7 @@ void AyudaTest::opensWithTheCaretAtTheTop() {
     QFETCH(QKeySequence, keys);
     QFETCH(int, anchor);
     QFETCH(int, position);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     if (!keys.isEmpty()) QTest::keySequence(caja, keys);
     QCOMPARE(caja->textCursor().anchor(), anchor);
@@ -284,8 +279,7 @@ void AyudaTest::opensWithTheCaretAtTheTop() {
 // Only the first show puts the caret at the top: shown again, as after a
 // minimise, the box keeps the user's caret and selection.
 void AyudaTest::showingAgainKeepsTheCaret() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
@@ -293,8 +287,7 @@ void AyudaTest::showingAgainKeepsTheCaret() {
     caja->setTextCursor(cursor);
 
     ayuda_->hide();
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(caja->textCursor().anchor(), 100);
     QCOMPARE(caja->textCursor().position(), 130);
 }
@@ -310,8 +303,7 @@ void AyudaTest::resizeFillsTheClientArea_data() {
 
 void AyudaTest::resizeFillsTheClientArea() {
     QFETCH(QSize, size);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
@@ -332,8 +324,7 @@ void AyudaTest::resizeFillsTheClientArea() {
 }
 
 void AyudaTest::maximiseMinimiseRestore() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
 
     ayuda_->showMaximized();
@@ -362,8 +353,7 @@ void AyudaTest::typingChangesNothing_data() {
 
 void AyudaTest::typingChangesNothing() {
     QFETCH(QKeySequence, keys);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     const QString before = caja->toPlainText();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
@@ -391,8 +381,7 @@ void AyudaTest::copy() {
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, copied);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QApplication::clipboard()->clear();
     if (from < 0) {
@@ -408,14 +397,12 @@ void AyudaTest::copy() {
 }
 
 void AyudaTest::focusWhenActive() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QTRY_COMPARE(QApplication::focusWidget(), HelpTextBox(*ayuda_));
 }
 
 void AyudaTest::closingDestroysIt() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QVERIFY(ayuda_->close());
     QTRY_VERIFY(ayuda_.isNull());
 }

@@ -1,8 +1,8 @@
 // The verdict box: the icon of each style number, and what one box shows.
 #include <QtTest>
 
-#include "box_dismisser.h"
 #include "check/cardcheck.h"
+#include "tests/support/box_dismisser.h"
 #include "ui/qstring_view.h"
 #include "ui/verdict_box.h"
 
@@ -55,13 +55,13 @@ void VerdictBoxTest::showsOneBox() {
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    BoxDismisser dismisser;
+    driver::BoxDismisser dismisser;
     ui::ShowVerdict(&owner, {std::string_view(textUtf8.constData(), static_cast<std::size_t>(textUtf8.size())),
                              style,
                              std::string_view(titleUtf8.constData(), static_cast<std::size_t>(titleUtf8.size()))});
 
     QCOMPARE(dismisser.seen().size(), 1);
-    const SeenBox& seen = dismisser.seen().front();
+    const driver::SeenBox& seen = dismisser.seen().front();
     QCOMPARE(int(seen.icon), icon);
     QCOMPARE(seen.title, title);
     QCOMPARE(seen.text, text);
@@ -70,6 +70,7 @@ void VerdictBoxTest::showsOneBox() {
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.modality != Qt::NonModal);
+    QVERIFY(seen.activeModal);
     QCOMPARE(seen.parent, &owner);
 }
 
