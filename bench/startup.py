@@ -13,19 +13,17 @@ minimum, median and maximum of each figure.
 import argparse
 import os
 import select
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from Xlib import X, XK, display
-from Xlib.ext import damage, xtest
+from Xlib import X
+from Xlib.ext import damage
 
-# The display tests' driver gives the one twips conversion and the window
-# manager's close; input stays here, where nothing may wait between the
-# click and the event that it is timed by.
+# The display tests' driver: the twips conversion, input, the window
+# manager's close and the end of a program.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
 import xdriver  # noqa: E402
 from xdriver import px  # noqa: E402
@@ -49,22 +47,19 @@ def button_centre(control):
     return px(xdriver.MAIN_CLIENT[0] + x), px(xdriver.MAIN_CLIENT[1] + y)
 
 
-class Watcher:
-    """Sees top-level windows being created, mapped and first drawn."""
+class Watcher(xdriver.Display):
+    """Sees top-level windows being created, mapped and first drawn, on
+    DISPLAY; clicks and keys go through its own connection."""
 
     def __init__(self):
-        self.d = display.Display()
+        super().__init__(os.environ["DISPLAY"])
         # Windows come and go while they are looked at; a BadWindow then is expected.
         self.d.set_error_handler(lambda error, request: None)
         if not self.d.has_extension("DAMAGE"):
             raise RuntimeError("the X server lacks the DAMAGE extension, which times the first drawing")
         self.d.damage_query_version()
         self.damage_notify = self.d.extension_event.DamageNotify
-        self.root = self.d.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
-        self.name_atom = self.d.intern_atom("_NET_WM_NAME")
-        self.utf8_atom = self.d.intern_atom("UTF8_STRING")
         self.d.sync()
         self.mapped = set()
         self.painted = {}  # window id -> when its first drawing was seen
@@ -73,22 +68,6 @@ class Watcher:
         """X reuses the window ids of a client that has gone."""
         self.mapped.clear()
         self.painted.clear()
-
-    def _pid_of(self, window):
-        try:
-            prop = window.get_full_property(self.pid_atom, X.AnyPropertyType)
-        except Exception:
-            return None
-        return prop.value[0] if prop and len(prop.value) else None
-
-    def title(self, window):
-        try:
-            prop = window.get_full_property(self.name_atom, self.utf8_atom)
-        except Exception:
-            return None
-        if prop is None:
-            return None
-        return prop.value.decode("utf-8") if isinstance(prop.value, bytes) else prop.value
 
     def _watch(self, window):
         try:
@@ -99,14 +78,14 @@ class Watcher:
     def _client_of(self, window, pid):
         """The window itself if it is one of `pid`'s, or the client of `pid`
         inside it when it is a window manager's frame."""
-        if self._pid_of(window) == pid:
+        if self.pid(window) == pid:
             return window
         try:
             children = window.query_tree().children
         except Exception:
             return None
         for child in children:
-            if self._pid_of(child) == pid:
+            if self.pid(child) == pid:
                 return child
         return None
 
@@ -174,18 +153,6 @@ class Watcher:
             elif e.type in (X.UnmapNotify, X.DestroyNotify) and e.window.id == window.id:
                 return
 
-    def click(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
-        xtest.fake_input(self.d, X.ButtonPress, 1)
-        xtest.fake_input(self.d, X.ButtonRelease, 1)
-        self.d.sync()
-
-    def key(self, name):
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
-        self.d.sync()
-
 
 def rss_kib(pid):
     with open("/proc/%d/status" % pid) as status:
@@ -218,15 +185,6 @@ def start_once(watcher, program, title, env):
     return proc, mapped - t0, watcher.first_paint(window) - t0
 
 
-def stop(proc):
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
 def summary(values, unit, scale=1.0):
     return "%10.1f %10.1f %10.1f %s" % (min(values) * scale, statistics.median(values) * scale,
                                         max(values) * scale, unit)
@@ -256,7 +214,7 @@ def measure_startup(watcher, programs, runs, cold, tmp, bus):
             proc, mapped, painted = start_once(watcher, program, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
             figures[name]["rss"].append(rss_kib(proc.pid))
-            stop(proc)
+            xdriver.end(proc)
             figures[name]["map"].append(mapped)
             figures[name]["paint"].append(painted)
     return figures
@@ -265,8 +223,7 @@ def measure_startup(watcher, programs, runs, cold, tmp, bus):
 def press(watcher, pid, button, title):
     """Clicks a button of the main window; returns the window that it brings
     up and the times from the click to its map and to its first drawing."""
-    t0 = time.monotonic()
-    watcher.click(*button_centre(button))
+    t0 = watcher.click(*button_centre(button))
     mapped, window = watcher.next_map(pid, title)
     return window, mapped - t0, watcher.first_paint(window) - t0
 
@@ -292,7 +249,7 @@ def measure_response(watcher, program, presses):
         return figures
     finally:
         desktop.close()
-        stop(proc)
+        xdriver.end(proc)
 
 
 def report_startup(label, figures, programs, runs):

@@ -1,10 +1,11 @@
 """The real program where the window manager keeps quiet, each case on an X
-display of its own: with no window manager, with one that frames windows
-and keeps no EWMH property (as twm), and with one that never answers the
-question for the frame before the map and tells it only after (as fluxbox
-and KWin; quiet_wm.py). The number box has the focus at start, and the help
-window stands centred by its real frame, also after a reopen, unless the
-user has put it elsewhere before the frame was known."""
+display of its own: with no window manager, under twm, which frames windows
+and keeps no EWMH property, and under fluxbox, which never answers the
+question for the frame before the map and tells it only after, as KWin
+does. The number box has the focus at start, and the help window stands
+centred by its real frame, also after a reopen, unless the user has put it
+elsewhere before the frame was known: quiet_wm.py holds the frame back
+until the test has done that."""
 
 import os
 import subprocess
@@ -12,20 +13,22 @@ import sys
 import tempfile
 import unittest
 
-from Xlib import X, XK
+from Xlib import X
 from Xlib.protocol import event
 
-from private_display import PrivateDisplay, wait_until
+from private_display import WINDOW_MANAGERS, PrivateDisplay, WindowManager, wait_until
 from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, end, program_path, px
 
-QUIET_WM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")
 BUY = "Buy with this!!!"
-# what there is, the kind of quiet_wm.py
+# what there is, the window manager
 KINDS = [
     ("no window manager", None),
-    ("frames, no EWMH, as twm", "plain"),
-    ("frames, tells the frame only after the map", "late"),
+    ("twm: frames, no EWMH", WINDOW_MANAGERS["twm"]),
+    ("fluxbox: tells the frame only after the map", WINDOW_MANAGERS["fluxbox"]),
 ]
+QUIET_WM = WindowManager("the quiet window manager",
+                         [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")],
+                         ewmh=True)
 
 
 class QuietWindowManagerTest(unittest.TestCase):
@@ -34,12 +37,11 @@ class QuietWindowManagerTest(unittest.TestCase):
     def setUpClass(cls):
         cls.path = program_path()
 
-    def session(self, kind):
-        """A display of its own, under quiet_wm.py of that kind, or none."""
+    def session(self, manager):
+        """A display of its own, under that window manager, or none."""
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
-        command = [sys.executable, QUIET_WM, kind] if kind else None
-        screen = PrivateDisplay(work.name, command, ewmh=kind in ("late", "held"), name="the quiet window manager")
+        screen = PrivateDisplay(work.name, manager)
         self.addCleanup(screen.close)
         return screen
 
@@ -60,12 +62,12 @@ class QuietWindowManagerTest(unittest.TestCase):
     def verdict(self, screen, process, main):
         """Presses "Validate"; the title of the verdict box, once Return has closed it."""
         screen.press(main, "validar")
-        box = wait_until(lambda: next((w for w in screen.top_levels(process.pid) if screen.viewable(w)
+        box = wait_until(lambda: next((w for w in screen.top_levels(process.pid) if screen.is_viewable(w)
                                        and screen.title(w) not in (TITLE, HELP_TITLE)), None), "a verdict box")
         title = screen.title(box)
-        wait_until(lambda: screen.focused(box), "the verdict box to take the focus")
-        screen.key(XK.XK_Return)
-        wait_until(lambda: not screen.viewable(box), "the verdict box to close after Return")
+        wait_until(lambda: screen.has_focus(box), "the verdict box to take the focus")
+        screen.key("Return")
+        wait_until(lambda: not screen.is_viewable(box), "the verdict box to close after Return")
         return title
 
     def assert_centred(self, screen, window, when):
@@ -81,7 +83,7 @@ class QuietWindowManagerTest(unittest.TestCase):
                 process, main = self.start(screen)
                 self.assertEqual(screen.client_rect(main), tuple(px(v) for v in MAIN_CLIENT), "the main window is not at its place")
                 # Typed at once: no manager hands the focus over.
-                screen.type_digits(VALID)
+                screen.type_text(VALID)
                 self.assertEqual(self.verdict(screen, process, main), BUY, "typing at start missed the number box")
 
     def test_help_window_centred_by_its_frame(self):
@@ -102,7 +104,7 @@ class QuietWindowManagerTest(unittest.TestCase):
                 self.assertEqual(process.wait(20), 0)
 
     def test_a_place_chosen_before_the_frame_is_known_stays(self):
-        screen = self.session("held")
+        screen = self.session(QUIET_WM)
         process, main = self.start(screen)
         screen.press(main, "quesesto")
         help_window = self.help_window(screen, process)

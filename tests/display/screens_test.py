@@ -9,11 +9,11 @@ import unittest
 
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
-from private_display import SCREEN, PrivateDisplay, wait_until
+from private_display import SCREEN, WINDOW_MANAGERS, PrivateDisplay, wait_until
 from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, end, program_path, px
 
-OPENBOX = ["openbox", "--sm-disable"]
-CWM = ["cwm"]
+OPENBOX = WINDOW_MANAGERS["openbox"]
+CWM = WINDOW_MANAGERS["cwm"]
 # Two monitors side by side on one wide X screen: x, y, width, height.
 LEFT = (0, 0, 1280, 1024)
 RIGHT = (1280, 0, 1280, 1024)
@@ -25,10 +25,10 @@ class ScreensTest(unittest.TestCase):
     def setUpClass(cls):
         cls.path = program_path()
 
-    def session(self, command, size=SCREEN):
+    def session(self, manager, size=SCREEN):
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
-        screen = PrivateDisplay(work.name, command, ewmh=True, name=command[0], size=size)
+        screen = PrivateDisplay(work.name, manager, size)
         self.addCleanup(screen.close)
         return screen
 
@@ -67,7 +67,7 @@ class ScreensTest(unittest.TestCase):
         screen.wait_centred(help_window, "first show, on the primary monitor", RIGHT)
 
         self.close_help(screen, process, help_window)
-        screen.move(main, 100, 200)
+        screen.move_resize(main, 100, 200)
         wait_until(lambda: screen.outer_rect(main)[:2] == (100, 200), "openbox to move the main window to the left")
         help_window = self.open_help(screen, process, main)
         screen.wait_centred(help_window, "reopened with the main window on the left monitor", LEFT)
@@ -97,10 +97,10 @@ class ScreensTest(unittest.TestCase):
     def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
         # At 1.75 Qt's whole logical pixels miss the device pixel that centres
         # the window under either manager.
-        for what, command, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
+        for what, manager, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
                                      ("cwm, an X border only", CWM, 1), ("cwm at 1.75", CWM, 1.75)):
             with self.subTest(what):
-                screen = self.session(command)
+                screen = self.session(manager)
                 process, main = self.start(screen, scale)
                 help_window = self.open_help(screen, process, main, scale)
                 screen.wait_centred(help_window, f"first show under {what}")

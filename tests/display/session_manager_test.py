@@ -194,7 +194,7 @@ class SessionManagerTest(unittest.TestCase):
         self.addCleanup(end, process)
         # A message box up, as a user may leave it: the verdict on the empty box.
         self.screen.press(main, "validar")
-        wait_until(lambda: len([w for w in self.screen.top_levels(process.pid) if self.screen.viewable(w)]) > 1,
+        wait_until(lambda: len([w for w in self.screen.top_levels(process.pid) if self.screen.is_viewable(w)]) > 1,
                    "the message box")
         logged_out = time.monotonic()
         self.assertEqual(first.log_out(), 0, "xfce4-session did not end with success at the log out")
