@@ -11,7 +11,6 @@ starts as tests/display/private_display.py starts it. Run by bench/window_manage
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -21,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "displ
 from Xlib import X  # noqa: E402
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay  # noqa: E402
-from xdriver import DEADLINE, HELP_TITLE, TITLE, VALID, end, wait_until  # noqa: E402
+from xdriver import HELP_TITLE, TITLE, VALID, Program, wait_until  # noqa: E402
 
 MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "none"]
 
@@ -41,33 +40,30 @@ def settled(probe):
     return last
 
 
-def measure(manager, program):
+def measure(manager, path):
     with tempfile.TemporaryDirectory() as work:
         session = PrivateDisplay(work, WINDOW_MANAGERS.get(manager))
-        process = None
+        program = None
         try:
-            process = subprocess.Popen([program], env=session.env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            pid = process.pid
-            main = wait_until(lambda: (session.windows(pid, TITLE) or [None])[0], "the main window")
+            program = Program(session, path, session.env)
+            main = program.wait_window(TITLE)
             place = settled(lambda: session.client_rect(main))
             # The focus: type at once, then press Validate.
             try:
-                wait_until(lambda: session.has_focus(main), "the focus", timeout=2)
+                program.wait_focus(main, "the focus", timeout=2)
             except AssertionError:
                 pass
             session.type_text(VALID)
             session.press(main, "validar")
-            box = wait_until(lambda: next((w for w in session.top_levels(pid) if session.is_viewable(w)
-                                           and session.title(w) not in (TITLE, HELP_TITLE)), None), "a verdict")
+            box = program.wait_new_window([main], "a verdict")
             focus = "yes" if session.title(box) == "Buy with this!!!" else f"no ({session.title(box)})"
-            wait_until(lambda: session.has_focus(box), "the verdict box to take the focus", timeout=5)
+            program.wait_focus(box, "the verdict box to take the focus", timeout=5)
             session.key("Return")
-            wait_until(lambda: not session.is_viewable(box), "the verdict box to close", timeout=5)
+            program.wait_gone(box, "the verdict box to close", timeout=5)
             session.to_front(main)
 
             # The first show: the help window loaded hidden at start.
-            hidden = wait_until(lambda: (session.windows(pid, HELP_TITLE, shown=False) or [None])[0],
+            hidden = wait_until(lambda: (session.windows(program.pid, HELP_TITLE, shown=False) or [None])[0],
                                 "the hidden help window")
             clicked = session.press(main, "quesesto")
             wait_until(lambda: session.is_viewable(hidden), "the help window's map", poll=0.0002)
@@ -76,7 +72,7 @@ def measure(manager, program):
             # A reopen: closed, then loaded and shown by one press; the new
             # window is one that the program creates on the root window.
             session.close_window(hidden)
-            wait_until(lambda: not session.windows(pid, HELP_TITLE), "the help window to close")
+            program.wait_gone(hidden, "the help window to close")
             session.to_front(main)
             session.root.change_attributes(event_mask=X.SubstructureNotifyMask)
             session.d.sync()
@@ -96,24 +92,24 @@ def measure(manager, program):
 
             # The help window may cover "Exit".
             session.close_window(again)
-            wait_until(lambda: not session.windows(pid, HELP_TITLE), "the help window to close")
+            program.wait_gone(again, "the help window to close")
             session.to_front(main)
             session.press(main, "salir")
             try:
-                status = process.wait(DEADLINE)
-            except subprocess.TimeoutExpired:
+                status = program.wait_exit()
+            except AssertionError:
                 status = "still running"
             return place, focus, first, reopened, status
         finally:
-            if process:
-                end(process)
+            if program:
+                program.stop()
             session.close()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
-    parser.add_argument("managers", nargs="*", default=MANAGERS, choices=MANAGERS)
+    parser.add_argument("managers", nargs="*", default=MANAGERS)
     args = parser.parse_args()
     print(f"{'manager':10} {'main client':>18} {'focus':>6}  "
           f"{'first show: l r t b':>22} {'ms':>6}  {'reopen: l r t b':>22} {'ms':>6}  exit")

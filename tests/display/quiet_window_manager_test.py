@@ -8,7 +8,6 @@ elsewhere before the frame was known: quiet_wm.py holds the frame back
 until the test has done that."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -17,7 +16,7 @@ from Xlib import X
 from Xlib.protocol import event
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay, WindowManager, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, end, program_path, px
+from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, Program, program_path, px
 
 BUY = "Buy with this!!!"
 # what there is, the window manager
@@ -46,28 +45,24 @@ class QuietWindowManagerTest(unittest.TestCase):
         return screen
 
     def start(self, screen):
-        """Starts the program; returns its process and its main window, shown."""
-        process = subprocess.Popen([self.path], env=screen.env, stdin=subprocess.DEVNULL)
-        self.addCleanup(end, process)
-        main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
-        return process, main
+        """Starts the program; returns it and its main window, shown."""
+        program = Program(screen, self.path, screen.env)
+        self.addCleanup(program.stop)
+        return program, program.wait_window(TITLE)
 
-    def help_window(self, screen, process):
-        return wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None), "the help window")
-
-    def close_help(self, screen, process, help_window):
+    def close_help(self, screen, program, help_window):
         screen.close_window(help_window)
-        wait_until(lambda: not screen.windows(process.pid, HELP_TITLE), "the help window to close")
+        program.wait_gone(help_window, "the help window to close")
 
-    def verdict(self, screen, process, main):
+    def verdict(self, screen, program, main):
         """Presses "Validate"; the title of the verdict box, once Return has closed it."""
+        known = program.windows()
         screen.press(main, "validar")
-        box = wait_until(lambda: next((w for w in screen.top_levels(process.pid) if screen.is_viewable(w)
-                                       and screen.title(w) not in (TITLE, HELP_TITLE)), None), "a verdict box")
+        box = program.wait_new_window(known, "a verdict box")
         title = screen.title(box)
-        wait_until(lambda: screen.has_focus(box), "the verdict box to take the focus")
+        program.wait_focus(box, "the verdict box to take the focus")
         screen.key("Return")
-        wait_until(lambda: not screen.is_viewable(box), "the verdict box to close after Return")
+        program.wait_gone(box, "the verdict box to close after Return")
         return title
 
     def assert_centred(self, screen, window, when):
@@ -77,37 +72,37 @@ class QuietWindowManagerTest(unittest.TestCase):
             self.fail(str(error))
 
     def test_focus_at_start(self):
-        for what, kind in KINDS:
+        for what, manager in KINDS:
             with self.subTest(what):
-                screen = self.session(kind)
-                process, main = self.start(screen)
+                screen = self.session(manager)
+                program, main = self.start(screen)
                 self.assertEqual(screen.client_rect(main), tuple(px(v) for v in MAIN_CLIENT), "the main window is not at its place")
                 # Typed at once: no manager hands the focus over.
                 screen.type_text(VALID)
-                self.assertEqual(self.verdict(screen, process, main), BUY, "typing at start missed the number box")
+                self.assertEqual(self.verdict(screen, program, main), BUY, "typing at start missed the number box")
 
     def test_help_window_centred_by_its_frame(self):
-        for what, kind in KINDS:
+        for what, manager in KINDS:
             with self.subTest(what):
-                screen = self.session(kind)
-                process, main = self.start(screen)
+                screen = self.session(manager)
+                program, main = self.start(screen)
                 screen.press(main, "quesesto")
-                help_window = self.help_window(screen, process)
+                help_window = program.wait_window(HELP_TITLE)
                 self.assert_centred(screen, help_window, "first show")
-                self.close_help(screen, process, help_window)
+                self.close_help(screen, program, help_window)
                 screen.press(main, "quesesto")
-                help_window = self.help_window(screen, process)
+                help_window = program.wait_window(HELP_TITLE)
                 self.assert_centred(screen, help_window, "after a reopen")
 
-                self.close_help(screen, process, help_window)
+                self.close_help(screen, program, help_window)
                 screen.press(main, "salir")
-                self.assertEqual(process.wait(20), 0)
+                self.assertEqual(program.wait_exit(), 0)
 
     def test_a_place_chosen_before_the_frame_is_known_stays(self):
         screen = self.session(QUIET_WM)
-        process, main = self.start(screen)
+        program, main = self.start(screen)
         screen.press(main, "quesesto")
-        help_window = self.help_window(screen, process)
+        help_window = program.wait_window(HELP_TITLE)
         # As a user drags it, by its frame: the manager moves the frame.
         frame = help_window.query_tree().parent
         frame.configure(x=620, y=40)
@@ -116,13 +111,13 @@ class QuietWindowManagerTest(unittest.TestCase):
         moved = screen.client_rect(help_window)
         self.tell_frame(screen, help_window)
         # A verdict comes only after the program has handled what came before.
-        self.assertEqual(self.verdict(screen, process, main), "Error")
+        self.assertEqual(self.verdict(screen, program, main), "Error")
         self.assertEqual(screen.client_rect(help_window), moved, "the late frame took the user's place away")
 
         # Where the user left it alone, the late frame centres it.
-        self.close_help(screen, process, help_window)
+        self.close_help(screen, program, help_window)
         screen.press(main, "quesesto")
-        help_window = self.help_window(screen, process)
+        help_window = program.wait_window(HELP_TITLE)
         self.tell_frame(screen, help_window)
         self.assert_centred(screen, help_window, "frame told after the map")
 

@@ -10,7 +10,7 @@ import unittest
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
 from private_display import SCREEN, WINDOW_MANAGERS, PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, end, program_path, px
+from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, Program, program_path, px
 
 OPENBOX = WINDOW_MANAGERS["openbox"]
 CWM = WINDOW_MANAGERS["cwm"]
@@ -36,21 +36,20 @@ class ScreensTest(unittest.TestCase):
         subprocess.run(["xrandr", *arguments], env=screen.env, check=True, stdout=subprocess.DEVNULL)
 
     def start(self, screen, scale=None):
-        """Starts the program; returns its process and its main window, shown."""
+        """Starts the program; returns it and its main window, shown."""
         env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
-        process = subprocess.Popen([self.path], env=env, stdin=subprocess.DEVNULL)
-        self.addCleanup(end, process)
-        main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
-        return process, main
+        program = Program(screen, self.path, env)
+        self.addCleanup(program.stop)
+        return program, program.wait_window(TITLE)
 
-    def open_help(self, screen, process, main, scale=1):
+    def open_help(self, screen, program, main, scale=1):
         screen.to_front(main)
         screen.press(main, "quesesto", scale)
-        return wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None), "the help window")
+        return program.wait_window(HELP_TITLE)
 
-    def close_help(self, screen, process, help_window):
+    def close_help(self, screen, program, help_window):
         screen.close_window(help_window)
-        wait_until(lambda: not screen.windows(process.pid, HELP_TITLE), "the help window to close")
+        program.wait_gone(help_window, "the help window to close")
 
     def test_two_monitors_the_right_one_primary(self):
         screen = self.session(OPENBOX, size=(2560, 1024))
@@ -59,17 +58,17 @@ class ScreensTest(unittest.TestCase):
         self.xrandr(screen, "--setmonitor", "*right", "1280/339x1024/271+1280+0", "none")
         wait_until(lambda: len(screen.root.xrandr_get_monitors().monitors) == 2, "the X server to list two monitors")
 
-        process, main = self.start(screen)
+        program, main = self.start(screen)
         x, y, _, _ = screen.client_rect(main)
         self.assertEqual((x, y), (RIGHT[0] + px(MAIN_CLIENT[0]), RIGHT[1] + px(MAIN_CLIENT[1])),
                          "the main window is not at its place on the primary monitor")
-        help_window = self.open_help(screen, process, main)
+        help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "first show, on the primary monitor", RIGHT)
 
-        self.close_help(screen, process, help_window)
+        self.close_help(screen, program, help_window)
         screen.move_resize(main, 100, 200)
         wait_until(lambda: screen.outer_rect(main)[:2] == (100, 200), "openbox to move the main window to the left")
-        help_window = self.open_help(screen, process, main)
+        help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "reopened with the main window on the left monitor", LEFT)
 
     def test_a_screen_that_changed_size_while_the_help_window_was_hidden(self):
@@ -87,12 +86,12 @@ class ScreensTest(unittest.TestCase):
         for width, height in ((800, 600), (1920, 1200)):
             with self.subTest(f"to {width} x {height}"):
                 resize(1280, 1024)
-                process, main = self.start(screen)
+                program, main = self.start(screen)
                 resize(width, height)
-                help_window = self.open_help(screen, process, main)
+                help_window = self.open_help(screen, program, main)
                 screen.wait_centred(help_window, f"first show after a change to {width} x {height}",
                                     (0, 0, width, height))
-                end(process)
+                program.stop()
 
     def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
         # At 1.75 Qt's whole logical pixels miss the device pixel that centres
@@ -101,10 +100,10 @@ class ScreensTest(unittest.TestCase):
                                      ("cwm, an X border only", CWM, 1), ("cwm at 1.75", CWM, 1.75)):
             with self.subTest(what):
                 screen = self.session(manager)
-                process, main = self.start(screen, scale)
-                help_window = self.open_help(screen, process, main, scale)
+                program, main = self.start(screen, scale)
+                help_window = self.open_help(screen, program, main, scale)
                 screen.wait_centred(help_window, f"first show under {what}")
-                end(process)
+                program.stop()
 
 
 if __name__ == "__main__":

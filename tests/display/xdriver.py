@@ -677,10 +677,10 @@ def end(process):
 
 
 class Program:
-    """One run of ccvalidator and its top-level windows."""
+    """One run of ccvalidator and its top-level windows on a Display."""
 
-    def __init__(self, desktop, path, environment=None, arguments=()):
-        self.desktop = desktop
+    def __init__(self, display, path, environment=None, arguments=()):
+        self.display = display
         self.process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL, env=environment)
         self.pid = self.process.pid  # the one that the windows name as theirs
 
@@ -693,13 +693,17 @@ class Program:
                                  f"while the test waited for {what}")
 
     def windows(self):
-        """Our mapped top-level windows that the window manager manages, in its order."""
-        return [w for w in self.desktop.client_list()
-                if self.desktop.pid(w) == self.pid and self.desktop.is_viewable(w)
-                and self.desktop.frame_extents(w) is not None]
+        """Our mapped top-level windows: where the window manager keeps a
+        client list and states frames, those that it manages and has framed,
+        in its order; elsewhere every mapped client window of ours."""
+        d = self.display
+        if d.supports("_NET_CLIENT_LIST") and d.supports("_NET_FRAME_EXTENTS"):
+            return [w for w in d.client_list()
+                    if d.pid(w) == self.pid and d.is_viewable(w) and d.frame_extents(w) is not None]
+        return [w for w in d.top_levels(self.pid) if d.is_viewable(w)]
 
     def windows_titled(self, title):
-        return [w for w in self.windows() if self.desktop.title(w) == title]
+        return [w for w in self.windows() if self.display.title(w) == title]
 
     def wait_window(self, title, timeout=DEADLINE):
         """A mapped top-level window of ours with this title, once there is one."""
@@ -729,7 +733,7 @@ class Program:
     def wait_focus(self, window, what, timeout=DEADLINE):
         def probe():
             self._alive(what)
-            return self.desktop.has_focus(window)
+            return self.display.has_focus(window)
         wait_until(probe, what, timeout)
 
     def wait_exit(self, timeout=DEADLINE):
