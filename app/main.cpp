@@ -25,10 +25,13 @@ int main(int argc, char* argv[]) {
     KeepFromAutolaunchingABus();
 
     ui::Validate validate;
-    // The program presents itself with the main window's icon, decoded once.
-    QApplication::setWindowIcon(validate.windowIcon());
     validate.load();
     validate.show();
+    // The program presents itself with the main window's icon, decoded once.
+    // Only now: Qt writes the icon of the application to each window that it
+    // creates, before the window's own icon, and the main window's own goes
+    // to the window system once.
+    QApplication::setWindowIcon(validate.windowIcon());
     QApplication::exec();
     // Every normal end is a success; no handler reports a failure.
     return 0;

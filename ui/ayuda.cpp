@@ -26,7 +26,6 @@ constexpr FontChoice kCajaFont{"Fixedsys", 10.8};
 Ayuda::Ayuda() {
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpWindow(*this, kWindow);
-    setWindowIcon(HelpIcon());
     caja_ = AddTextBox(*this, kCaja, kCajaFont);
     // What a screen reader says the box is, before it reads the text.
     caja_->setAccessibleName(QStringLiteral("Help text"));
@@ -41,10 +40,22 @@ Ayuda* Ayuda::LoadHidden() {
 }
 
 void Ayuda::ShowInFront() {
+    Prepare();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void Ayuda::Prepare() {
+    if (frame_) return;
+    // Before the platform window: one made with the program's icon would
+    // carry that first.
+    setWindowIcon(HelpIcon());
+    frame_ = new FrameExtents(*this);
+    connect(frame_, &FrameExtents::changed, this, &Ayuda::frameChanged);
+    // Never shown yet, the window stands where the load put it.
+    centre(frame_->margins());
 }
 
 void Ayuda::resizeEvent(QResizeEvent* event) {
@@ -56,9 +67,12 @@ void Ayuda::load() {
     caja_->move(0, 0);
 
     loadScreen_ = screen()->geometry();
-    const auto* frame = new FrameExtents(*this);
-    connect(frame, &FrameExtents::changed, this, &Ayuda::frameChanged);
-    centre(frame->margins());
+    if (FrameExtents::KnownAtCreation()) {
+        Prepare();
+    } else {
+        // By the frame as far as it is known before the window manager is asked.
+        centre(QMargins());
+    }
 }
 
 void Ayuda::centre(const QMargins& frame) {

@@ -14,6 +14,7 @@ class QResizeEvent;
 
 namespace ui {
 
+class FrameExtents;
 class ReadOnlyTextBox;
 
 // A top-level window of its own, not owned by the main window. Closing it
@@ -28,8 +29,16 @@ public:
 
     // Shows the window without blocking, restores it if it is minimised,
     // and brings it to the front as the active window. It keeps its place
-    // and size.
+    // and size. Prepares it first if need be.
     void ShowInFront();
+
+    // Makes what the window needs of the window system: its icon, its
+    // platform window, and the window manager's word on its frame. Done at
+    // the load where the frame comes with the platform window, at the show
+    // at the latest; the main window asks for it once it has been drawn, so
+    // that the help window costs the main window's start nothing and still
+    // comes centred by its real frame.
+    void Prepare();
 
 protected:
     // The resize handler: the text box fills the client area.
@@ -51,6 +60,8 @@ private:
     void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
     ReadOnlyTextBox* caja_ = nullptr;
+    // Once the window is prepared.
+    FrameExtents* frame_ = nullptr;
     QRect loadScreen_;
     // Where each centring put the client area's top-left corner: a window
     // manager may still place the window by an earlier one.

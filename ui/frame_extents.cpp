@@ -180,15 +180,35 @@ private:
 class FrameExtents::WindowManager {};
 #endif
 
+#if CCV_X11_FRAME_EXTENTS
+namespace {
+
+// The program's connection to the X server; none on other platforms.
+xcb_connection_t* X11Connection() {
+    // The offscreen platform offers the X11 interface too, without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+#endif
+
+bool FrameExtents::KnownAtCreation() {
+#if CCV_X11_FRAME_EXTENTS
+    return X11Connection() == nullptr;
+#else
+    return true;
+#endif
+}
+
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
     margins_ = window.windowHandle()->frameMargins();
 #if CCV_X11_FRAME_EXTENTS
-    // The offscreen platform offers the X11 interface too, without a connection.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    manager_ = WindowManager::Ask(*this, x11->connection(), static_cast<xcb_window_t>(window.winId()));
+    if (xcb_connection_t* connection = X11Connection()) {
+        manager_ = WindowManager::Ask(*this, connection, static_cast<xcb_window_t>(window.winId()));
+    }
 #endif
 }
 
