@@ -28,9 +28,9 @@ int main(int argc, char* argv[]) {
     validate.load();
     validate.show();
     // The program presents itself with the main window's icon, decoded once.
-    // Only now: Qt writes the icon of the application to each window that it
-    // creates, before the window's own icon, and the main window's own goes
-    // to the window system once.
+    // Set only now: Qt writes the application's icon to each window that it
+    // creates, and the window's own icon after it, so the main window's icon
+    // goes to the window system once.
     QApplication::setWindowIcon(validate.windowIcon());
     QApplication::exec();
     // Every normal end is a success; no handler reports a failure.

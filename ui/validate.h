@@ -43,6 +43,7 @@ private:
     QLineEdit* cajadetexto_ = nullptr;
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
+    // Since the window's first drawing.
     bool drawn_ = false;
 };
 
