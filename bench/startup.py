@@ -11,6 +11,7 @@ minimum, median and maximum of each figure.
 """
 
 import argparse
+import math
 import os
 import random
 import select
@@ -250,7 +251,7 @@ CONDITIONS = [(cold, with_bus) for with_bus in (True, False) for cold in (False,
 
 
 def condition_label(cold, with_bus):
-    return "%s, %s a session bus" % ("cold" if cold else "warm", "with" if with_bus else "without")
+    return "%s, %s a bus" % ("cold" if cold else "warm", "with" if with_bus else "without")
 
 
 def measure_startup(watcher, programs, rounds, tmp, bus):
@@ -277,31 +278,51 @@ def measure_startup(watcher, programs, rounds, tmp, bus):
     return figures
 
 
+def median_interval(values, confidence=0.95):
+    """The order statistics around the median that hold it with the given
+    confidence, whatever the distribution: the sign test's interval."""
+    ordered = sorted(values)
+    n = len(ordered)
+    below = 0.0  # the chance that fewer than `count` values fall below the median
+    count = 0
+    while True:
+        step = math.comb(n, count) / 2 ** n
+        if below + step > (1 - confidence) / 2:
+            break
+        below += step
+        count += 1
+    if count == 0:
+        return ordered[0], ordered[-1]  # too few rounds: the whole range
+    return ordered[count - 1], ordered[n - count]
+
+
 def ratio_figure(numerators, denominators):
-    """The median of the round-by-round ratios, and their quartiles."""
+    """The median of the round-by-round ratios, the 95 % interval of that
+    median, and the quartiles of the ratios."""
     ratios = [a / b for a, b in zip(numerators, denominators)]
     first, median, third = statistics.quantiles(ratios, n=4, method="inclusive")
-    return "%5.3f [%5.3f-%5.3f]" % (median, first, third)
+    low, high = median_interval(ratios)
+    return "%5.3f (%5.3f-%5.3f) [%5.3f-%5.3f]" % (median, low, high, first, third)
 
 
 def report_startup(window_manager, figures, programs, rounds):
-    print("\n%s: %d rounds; median over the rounds of the ratio to the floor in the same round,"
-          " [quartiles]" % (window_manager, rounds))
-    print("  %-30s %-12s %9s %-20s %9s %-20s %s" % ("", "", "map ms", "to the map", "paint ms",
-                                                  "to the first drawing", "idle memory"))
+    print("\n%s, %d rounds: the ratio to the floor in the same round, its median over the rounds"
+          " (the 95 %% interval of that median) [the quartiles of the ratios]" % (window_manager, rounds))
+    print("  %-19s %-11s %7s %-33s %7s %-33s %s" % ("", "", "map ms", "to the map", "draw ms",
+                                                 "to the first drawing", "idle memory"))
     for cold, with_bus in CONDITIONS:
         floor = figures[(FLOOR, cold, with_bus)]
         for name in programs:
             mine = figures[(name, cold, with_bus)]
-            columns = ["%9.1f" % (statistics.median(mine["map"]) * 1000),
-                       "%-20s" % ("" if name == FLOOR else ratio_figure(mine["map"], floor["map"])),
-                       "%9.1f" % (statistics.median(mine["paint"]) * 1000),
-                       "%-20s" % ("" if name == FLOOR else ratio_figure(mine["paint"], floor["paint"]))]
+            columns = ["%7.1f" % (statistics.median(mine["map"]) * 1000),
+                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["map"], floor["map"])),
+                       "%7.1f" % (statistics.median(mine["paint"]) * 1000),
+                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["paint"], floor["paint"]))]
             if name == FLOOR:
                 columns.append("%d KiB" % statistics.median(mine["rss"]))
             else:
                 columns.append("%5.3f" % (statistics.median(mine["rss"]) / statistics.median(floor["rss"])))
-            print("  %-30s %-12s %s" % (condition_label(cold, with_bus) if name == FLOOR else "", name,
+            print("  %-19s %-11s %s" % (condition_label(cold, with_bus) if name == FLOOR else "", name,
                                         " ".join(columns)))
 
 
