@@ -6,8 +6,12 @@ sees each new top-level window as it is created, and takes the moment the
 MapNotify of the expected window (known by its process and title) arrives,
 and the moment of its first drawing, from a DAMAGE object made on the window
 when it was created: the map alone would not count work that a program puts
-off until its first paint. Nothing is polled at coarse intervals. Prints
-minimum, median and maximum of each figure.
+off until its first paint. Nothing is polled at coarse intervals.
+
+Start-up is measured in rounds, each of which starts every program under
+every condition once, in a random order; each start is compared with the
+floor's in the same round. Response times print as minimum, median and
+maximum.
 """
 
 import argparse
