@@ -174,7 +174,7 @@ xsession_probe_service() {
     cat <<EOF
 [D-BUS Service]
 Name=$xsession_probe
-Exec=/bin/sh -c 'env >"\$0.part" && mv "\$0.part" "\$0"' $xsession_dir/activation-environment
+Exec=/bin/sh -c 'env >"\$0.part" && mv "\$0.part" "\$0"' "$xsession_dir/activation-environment"
 EOF
 }
 
