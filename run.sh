@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and starts it.
+# Installs what is missing, builds the program and starts it: on the desktop
+# where there is one, otherwise on a virtual X display of its own (xvfb-run).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
+ensure_build_deps nocheck
+virtual_display=()
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    die "no display (DISPLAY and WAYLAND_DISPLAY are unset): run it on a desktop, or under a virtual one with: xvfb-run ./run.sh"
+    ensure_packages xvfb
+    virtual_display=(xvfb-run --auto-servernum)
 fi
-
-ensure_packages "${BUILD_PACKAGES[@]}"
 
 step "Configuring a Release build in build/"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -16,5 +18,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/de
 step "Building"
 cmake --build build --target ccvalidator
 
-step "Starting ccvalidator"
-exec build/app/ccvalidator
+if ((${#virtual_display[@]})); then
+    step "Starting ccvalidator on a virtual X display (no DISPLAY or WAYLAND_DISPLAY is set)"
+else
+    step "Starting ccvalidator"
+fi
+exec "${virtual_display[@]}" build/app/ccvalidator

@@ -10,7 +10,7 @@ source scripts/common.sh
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_build_deps
 ensure_locales "${TEST_LOCALES[@]}"
 
 scripts/fuzz.sh "${FUZZ_BUILD_DIR:-$build_dir-fuzz}"

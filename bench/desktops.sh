@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 source tests/display/xsession.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev python3 python3-xlib xvfb openbox x11-utils procps \
+ensure_build_deps nocheck
+ensure_packages libbenchmark-dev python3 python3-xlib xvfb openbox x11-utils procps \
     dbus-daemon mutter xwayland kwin-x11 kwin-style-breeze xfwm4
 
 step "Building Release in build-perf/"

@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev valgrind xvfb openbox x11-utils python3 python3-xlib
+ensure_build_deps nocheck
+ensure_packages libbenchmark-dev valgrind xvfb openbox x11-utils python3 python3-xlib
 
 step "Building RelWithDebInfo in build-perf-prof/"
 cmake -S . -B build-perf-prof -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCCV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev xvfb openbox x11-utils python3 python3-xlib dbus-daemon
+ensure_build_deps nocheck
+ensure_packages libbenchmark-dev xvfb openbox x11-utils python3 python3-xlib dbus-daemon
 
 step "Building Release in build-perf/"
 cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_BENCH=ON -DBUILD_TESTING=OFF >/dev/null

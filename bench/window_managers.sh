@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" xvfb python3 python3-xlib \
+ensure_build_deps nocheck
+ensure_packages xvfb python3 python3-xlib \
     openbox mutter kwin-x11 kwin-style-breeze xfwm4 fluxbox twm
 
 step "Building Release in build-perf/"

@@ -1,34 +1,8 @@
 # shellcheck shell=bash disable=SC2034  # the lists are read by the scripts that source this
-# Shared by run.sh and test.sh: the packages and locales the project needs,
-# and how to install the missing ones. Sourced, not run.
-
-# To build and run the program.
-BUILD_PACKAGES=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins  # the X11 platform plugin
-    qt6-wayland  # runs on Wayland where no X display can be reached
-    libxcb1-dev libxcb-ewmh-dev  # the help window asks the X11 window manager for its frame
-    fonts-liberation2 fonts-dejavu-core
-)
-
-# To run the whole suite, on top of the above.
-TEST_PACKAGES=(
-    libgtest-dev libgmock-dev
-    xvfb openbox x11-utils python3 python3-xlib
-    clang libclang-rt-14-dev  # the libFuzzer target
-    locales                   # localedef and the locale sources, for the locale tests
-    desktop-file-utils appstream  # validate the desktop entry and the AppStream metadata
-    binutils-mingw-w64-x86-64     # windres, for the Windows version record
-    dpkg-dev file                 # cpack's dpkg-shlibdeps and its file type check
-    strace dbus-daemon            # trace the real program, on a session bus and without
-    dbus-x11                      # the autolaunch of a session bus, which the program must not start
-    # read the real program through AT-SPI, as a screen reader does
-    at-spi2-core gsettings-desktop-schemas libglib2.0-bin python3-gi gir1.2-atspi-2.0 python3-pyatspi
-    # The desktops that the display tests run under besides openbox; KWin
-    # draws no frames without Breeze, and mutter starts no XWayland without it.
-    mutter xwayland kwin-x11 kwin-style-breeze xfwm4
-    procps                        # ps, to see a desktop's helpers end
-)
+# Shared by run.sh and test.sh: how to install the packages that the project
+# needs, and the locales of the tests. Sourced, not run. The packages are the
+# Build-Depends of debian/control; those only the suite needs carry the
+# <!nocheck> profile.
 
 # Compiled into the system's locales for the tests: tests/locales.txt.
 mapfile -t TEST_LOCALES < <(grep -Ev '^(#|$)' "$(dirname "${BASH_SOURCE[0]}")/../tests/locales.txt")
@@ -40,8 +14,7 @@ die() {
     exit 1
 }
 
-# Installs those of the named Debian packages that are not installed yet;
-# runs apt-get update only when something is missing.
+# Installs those of the named Debian packages that are not installed yet.
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -52,13 +25,50 @@ ensure_packages() {
         return
     fi
     step "Installing missing packages: ${missing[*]}"
+    apt_get install "${missing[@]}"
+}
+
+# Installs the build dependencies of debian/control that are not met yet,
+# all of them, or with the build profile named (nocheck: not those that only
+# the suite needs).
+ensure_build_deps() {
+    local profile=${1:-} unmet
+    local root
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    if command -v dpkg-checkbuilddeps >/dev/null; then
+        if unmet=$(cd "$root" && LC_ALL=C dpkg-checkbuilddeps ${profile:+-P "$profile"} 2>&1); then
+            step "All build dependencies${profile:+ (profile $profile)} of debian/control are installed"
+            return
+        fi
+        unmet=${unmet#*Unmet build dependencies: }
+    else
+        unmet="the build dependencies of debian/control (dpkg-dev is not installed yet)"
+    fi
+    step "Installing missing packages: $unmet"
+    (cd "$root" && apt_get build-dep ${profile:+-P "$profile"} ./)
+}
+
+# apt-get install or build-dep, quietly and without the recommended
+# packages; apt-get update first, once per run, as something is missing.
+# The system's font cache is rebuilt after: a font package that is set up
+# after fontconfig's own trigger ran would leave it stale, and every Qt
+# program would then write a cache of its own into the user's HOME.
+apt_get() {
+    local command=$1
+    shift
     # Another install (an unattended upgrade, a second build) may hold the
     # dpkg lock for a while: wait for it rather than fail.
-    as_root apt-get -o DPkg::Lock::Timeout=600 update -qq \
-        || die "apt-get update failed; check the network and the apt sources"
+    if [[ -z ${CCV_APT_UPDATED:-} ]]; then
+        as_root apt-get -o DPkg::Lock::Timeout=600 update -qq \
+            || die "apt-get update failed; check the network and the apt sources"
+        CCV_APT_UPDATED=1
+    fi
     as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
-        install -y -qq --no-install-recommends "${missing[@]}" \
-        || die "apt-get install failed for: ${missing[*]}"
+        "$command" -y -qq --no-install-recommends "$@" \
+        || die "apt-get $command failed for: $*"
+    if command -v fc-cache >/dev/null; then
+        as_root fc-cache -s || die "fc-cache -s failed: the system's font cache is stale"
+    fi
 }
 
 # Runs a command as root, through sudo when not root already.
