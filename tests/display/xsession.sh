@@ -153,8 +153,12 @@ xsession_manage() {
 xsession_xvfb() {
     xsession_need Xvfb xvfb
     # Xvfb writes the display number to the descriptor once it accepts clients.
+    # Without -noreset it starts afresh whenever its last client leaves, and
+    # refuses whoever connects meanwhile: a stray client that comes and goes
+    # before the window manager connects (one that still names a display of
+    # this number that has ended, say) would make the manager fail to start.
     xsession_launch xvfb Xvfb -displayfd 3 -screen 0 "${xsession_width}x${xsession_height}x24" -dpi 96 \
-        -nolisten tcp 3>"$xsession_dir/display"
+        -nolisten tcp -noreset 3>"$xsession_dir/display"
     # The number is complete once its line is.
     xsession_await Xvfb "${xsession_groups[-1]}" "$xsession_dir/xvfb.log" "take a display" \
         xsession_has_lines "$xsession_dir/display" 1
