@@ -8,7 +8,7 @@ source scripts/common.sh
 ensure_build_deps nocheck
 virtual_display=()
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    ensure_packages xvfb
+    ensure_packages xvfb xauth  # xvfb-run needs xauth, which xvfb only recommends
     virtual_display=(xvfb-run --auto-servernum)
 fi
 

@@ -1,6 +1,7 @@
 // The program's start: the main window, then the event loop until the main
 // window closes.
 #include <QApplication>
+#include <QSessionManager>
 
 #include "platform.h"
 #include "session_bus.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[]) {
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
     int qtArgc = 1;
     platform::ChooseWindowSystem();
+    KeepFromAutolaunchingABus();
     QApplication app(qtArgc, qtArgv);
     platform::Started();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
@@ -22,7 +24,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));
     // No application display name: Qt would append it to every window
     // title, and the titles are fixed texts.
-    KeepFromAutolaunchingABus();
+
+    // The program keeps nothing from one run to the next: a session manager
+    // (XSMP) has nothing to bring back at the next login.
+    const auto neverRestart = [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); };
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, neverRestart);
+    QObject::connect(&app, &QGuiApplication::saveStateRequest, neverRestart);
 
     ui::Validate validate;
     // The program presents itself with the main window's icon, decoded once.

@@ -1,7 +1,7 @@
-// Keeps Qt's screen-reader bridge from starting a D-Bus session bus.
+// Keeps what Qt loads from starting a D-Bus session bus.
 #pragma once
 
-// Where no session bus is reachable, tells libdbus so, and hands Qt the
-// accessibility bus that the X root window announces, if any. Call it after
-// the QApplication exists and before the first window is shown.
+// Where no session bus is reachable, tells libdbus and GLib so, and hands Qt
+// the accessibility bus that the X root window announces, if any. Call it
+// before the QApplication is created: its constructor loads the plugins.
 void KeepFromAutolaunchingABus();

@@ -11,6 +11,9 @@ namespace ui {
 // - A read-only text box offers its text, caret and selection, and no
 //   editing interface: Qt's own interface for a text box carries out
 //   inserts and deletes even when the box is read-only.
+// - Both text boxes report one attribute run over the whole text and words
+//   that run to the next word, as AT-SPI reads them; the number box does
+//   not report the selection that Qt makes as Tab brings the focus in.
 void InstallAccessibility();
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QRect>
 #include <QResizeEvent>
 #include <QScreen>
@@ -21,9 +22,15 @@ constexpr WindowLayout kWindow{"What's this?", {1020, 1464, 7584, 4692}};
 constexpr ControlRow kCaja{"caja", {0, 0, 7572, 4692}, kHelpText};
 constexpr FontChoice kCajaFont{"Fixedsys", 10.8};
 
+QList<QRect> MonitorGeometries() {
+    QList<QRect> geometries;
+    for (const QScreen* screen : QGuiApplication::screens()) geometries.append(screen->geometry());
+    return geometries;
+}
+
 }  // namespace
 
-Ayuda::Ayuda() {
+Ayuda::Ayuda(const QWidget& mainWindow) : mainWindow_(mainWindow) {
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpWindow(*this, kWindow);
     setWindowIcon(HelpIcon());
@@ -34,13 +41,19 @@ Ayuda::Ayuda() {
     caja_->setFocus();
 }
 
-Ayuda* Ayuda::LoadHidden() {
-    auto* ayuda = new Ayuda;
+Ayuda* Ayuda::LoadHidden(const QWidget& mainWindow) {
+    auto* ayuda = new Ayuda(mainWindow);
     ayuda->load();
     return ayuda;
 }
 
 void Ayuda::ShowInFront() {
+    // The place from the load is on monitors that are no more, or have
+    // another size: the window would stand off-centre or off the screen.
+    if (!isVisible() && MonitorGeometries() != screens_) {
+        readScreen();
+        centre(frame_->margins());
+    }
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -55,17 +68,37 @@ void Ayuda::resizeEvent(QResizeEvent* event) {
 void Ayuda::load() {
     caja_->move(0, 0);
 
-    loadScreen_ = screen()->geometry();
-    const auto* frame = new FrameExtents(*this);
-    connect(frame, &FrameExtents::changed, this, &Ayuda::frameChanged);
-    centre(frame->margins());
+    readScreen();
+    frame_ = new FrameExtents(*this);
+    connect(frame_, &FrameExtents::changed, this, &Ayuda::frameChanged);
+    centre(frame_->margins());
+}
+
+void Ayuda::readScreen() {
+    monitor_ = mainWindow_.screen();
+    screen_ = monitor_->geometry();
+    screens_ = MonitorGeometries();
 }
 
 void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
-    SetOuterTop(*this, frame, loadScreen_.top() + qRound(CentredEdge(loadScreen_.height(), outer.height())));
-    SetOuterLeft(*this, frame, loadScreen_.left() + qRound(CentredEdge(loadScreen_.width(), outer.width())));
-    if (std::ranges::find(centred_, geometry().topLeft()) == centred_.end()) centred_.push_back(geometry().topLeft());
+    SetOuterTop(*this, frame, screen_.top() + qRound(CentredEdge(screen_.height(), outer.height())));
+    SetOuterLeft(*this, frame, screen_.left() + qRound(CentredEdge(screen_.width(), outer.width())));
+    remember(geometry().topLeft());
+    // Qt's whole logical pixels miss some device pixels at a fractional
+    // scale, and each size and edge above is rounded: centred to the device
+    // pixel, where the window system can place the window at any.
+    if (const auto device = monitor_ ? frame_->devicePixels(*monitor_) : std::nullopt) {
+        const QRect& monitor = device->monitor;
+        const QSize outerPixels = device->client.grownBy(device->frame);
+        remember(frame_->moveInDevicePixels(
+            {monitor.left() + qRound(CentredEdge(monitor.width(), outerPixels.width())) + device->frame.left(),
+             monitor.top() + qRound(CentredEdge(monitor.height(), outerPixels.height())) + device->frame.top()}));
+    }
+}
+
+void Ayuda::remember(const QPoint& centred) {
+    if (std::ranges::find(centred_, centred) == centred_.end()) centred_.push_back(centred);
 }
 
 void Ayuda::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {

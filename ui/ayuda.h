@@ -5,8 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 class QMargins;
@@ -14,6 +17,7 @@ class QResizeEvent;
 
 namespace ui {
 
+class FrameExtents;
 class ReadOnlyTextBox;
 
 // A top-level window of its own, not owned by the main window. Closing it
@@ -23,12 +27,14 @@ class Ayuda : public QWidget {
 
 public:
     // Creates the window hidden, to be deleted when it closes, and runs its
-    // load handler: it stands centred on the screen before it is ever shown.
-    static Ayuda* LoadHidden();
+    // load handler: it stands centred on the monitor that holds `mainWindow`
+    // before it is ever shown. `mainWindow` outlives it.
+    static Ayuda* LoadHidden(const QWidget& mainWindow);
 
     // Shows the window without blocking, restores it if it is minimised,
     // and brings it to the front as the active window. It keeps its place
-    // and size.
+    // and size; only a window not shown yet, loaded while the screens were
+    // otherwise, is centred again first, on the main window's monitor.
     void ShowInFront();
 
 protected:
@@ -36,22 +42,31 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Ayuda();
+    explicit Ayuda(const QWidget& mainWindow);
 
     // The load handler: the text box to the top-left corner, the window to
     // the middle of the screen.
     void load();
+    // Reads the screen to centre on: the monitor that holds the main window.
+    void readScreen();
     // The outer rectangle of the window, by `frame`, to the middle of the
-    // screen that the load handler read.
+    // screen that was read last.
     void centre(const QMargins& frame);
+    // Adds a place where a centring put the window to centred_.
+    void remember(const QPoint& centred);
     // A frame that the platform tells after the load, before the window is
     // on the screen or once it is, centres the window again by it, unless
     // the window is on the screen and stands at none of the places where it
     // was centred: a place that the user chose stays.
     void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
+    const QWidget& mainWindow_;
     ReadOnlyTextBox* caja_ = nullptr;
-    QRect loadScreen_;
+    const FrameExtents* frame_ = nullptr;
+    QPointer<QScreen> monitor_;
+    QRect screen_;
+    // Every monitor's place and size when screen_ was read.
+    QList<QRect> screens_;
     // Where each centring put the client area's top-left corner: a window
     // manager may still place the window by an earlier one.
     std::vector<QPoint> centred_;

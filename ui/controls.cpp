@@ -4,14 +4,17 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 #include "accessibility.h"
 #include "etched_group_box.h"
+#include "first_line.h"
 #include "fonts.h"
 #include "qstring_view.h"
 #include "read_only_text_box.h"
@@ -39,12 +42,15 @@ void KeepPlatformColours(QWidget& control) {
     control.setPalette(palette);
 }
 
+// A fixed font grows with the layout, so that its text keeps its room.
+QFont Scaled(const FontChoice& font) { return ResolveFont({font.family, font.points * LayoutScale()}); }
+
 // The object name and the place of a new control; `focus` says whether Tab
 // and clicks give it the keyboard focus.
 template <typename Control>
 Control* Placed(Control* control, const ControlRow& row, Qt::FocusPolicy focus) {
     control->setObjectName(ToQString(row.name));
-    control->setGeometry(twips::ToPixels(row.rect));
+    control->setGeometry(twips::ToPixels(row.rect, LayoutScale()));
     control->setFocusPolicy(focus);
     return control;
 }
@@ -56,8 +62,11 @@ void SetUpWindow(QWidget& window, const WindowLayout& layout) {
     // question about it, and keeps it for the widget's life.
     InstallAccessibility();
     window.setWindowTitle(ToQString(layout.title));
-    // On a top-level widget, setGeometry places the client area, not the frame.
-    window.setGeometry(twips::ToPixels(layout.client));
+    // On a top-level widget, setGeometry places the client area, not the
+    // frame. The place is counted from the primary monitor's top-left corner.
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    window.setGeometry(twips::ToPixels(layout.client, LayoutScale())
+                           .translated(primary ? primary->geometry().topLeft() : QPoint()));
     if (layout.background) SetColour(window, QPalette::Window, *layout.background);
 }
 
@@ -77,7 +86,7 @@ QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font,
     label->setTextFormat(Qt::PlainText);
     KeepPlatformColours(*label);
     SetColour(*label, QPalette::WindowText, colour);
-    label->setFont(ResolveFont(font));
+    label->setFont(Scaled(font));
     return label;
 }
 
@@ -86,8 +95,11 @@ QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice&
     // A text box has no length limit of its own; Qt's default would cut a
     // long paste short without a word.
     edit->setMaxLength(std::numeric_limits<int>::max());
+    // A pasted line often ends in a line break, which the box would hold
+    // unseen.
+    edit->setValidator(new FirstLineOnly(edit));
     KeepPlatformColours(*edit);
-    edit->setFont(ResolveFont(font));
+    edit->setFont(Scaled(font));
     return edit;
 }
 
@@ -102,7 +114,7 @@ QPushButton* AddButton(QWidget& parent, const ControlRow& row) {
 ReadOnlyTextBox* AddTextBox(QWidget& parent, const ControlRow& row, const FontChoice& font) {
     auto* box = Placed(new ReadOnlyTextBox(ToQString(row.text), &parent), row, Qt::StrongFocus);
     KeepPlatformColours(*box);
-    box->setFont(ResolveFont(font));
+    box->setFont(Scaled(font));
     return box;
 }
 

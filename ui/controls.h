@@ -1,7 +1,8 @@
 // The controls of the two windows, each made from its layout row and handed
 // back as its own type. No layout manager: resizing a window moves and
-// resizes nothing. Controls without colours of their own keep the
-// platform's, whatever their parents'.
+// resizes nothing. Places, sizes and fixed fonts grow together by
+// LayoutScale (fonts.h) where the platform's font is large. Controls without
+// colours of their own keep the platform's, whatever their parents'.
 #pragma once
 
 #include <Qt>
@@ -29,7 +30,8 @@ QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, 
 QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font, const Rgb& colour,
                  Qt::Alignment alignment);
 
-// A single-line text box with no length limit of its own.
+// A single-line text box with no length limit of its own, which keeps the
+// first line of text that arrives in it.
 QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font);
 
 // A push button that Enter in another control does not press.

@@ -1,5 +1,6 @@
 // A group box whose frame is an etched line in the platform's light and
-// shadow colours, visible on any background.
+// shadow colours, visible on any background, and which outlines the
+// controls in it where their own faces would hardly show on it.
 #pragma once
 
 #include <QGroupBox>

@@ -1,7 +1,9 @@
 #include "fonts.h"
 
+#include <algorithm>
 #include <array>
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,11 @@ constexpr Fallback kFallbacks[] = {
     // its label at 18 pt; Liberation Sans keeps about Trebuchet's width.
     {"Trebuchet MS", {"Liberation Sans", "DejaVu Sans Condensed"}, QFont::SansSerif},
 };
+
+// The largest platform font, in points, that the layouts hold as drawn:
+// every button's caption clears its edges up to 12 pt, and the usual
+// desktop defaults (9 to 11 pt) keep the layouts to the pixel.
+constexpr double kRoomyUpToPoints = 12;
 
 const Fallback* FallbackFor(std::string_view family) {
     for (const Fallback& fallback : kFallbacks) {
@@ -71,6 +78,11 @@ QFont ResolveFont(const FontChoice& wanted) {
     }
     font.setFamilies({family});
     return font;
+}
+
+double LayoutScale() {
+    // A font given in pixels has no point size (-1): the layouts stay.
+    return std::max(1.0, QApplication::font().pointSizeF() / kRoomyUpToPoints);
 }
 
 }  // namespace ui

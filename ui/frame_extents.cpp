@@ -2,29 +2,31 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 #include <QWindow>
 
-#if CCV_X11_FRAME_EXTENTS
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QPointF>
+#include <QLatin1StringView>
+#include <QScreen>
 
+#include <xcb/randr.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
-#endif
 
 namespace ui {
 
-#if CCV_X11_FRAME_EXTENTS
 namespace {
 
 struct FreeReply {
@@ -47,6 +49,77 @@ xcb_window_t CheckWindow(xcb_ewmh_connection_t& ewmh, xcb_window_t window) {
     return named;
 }
 
+// The X connection, where Qt runs on X11; the offscreen platform offers the
+// X11 interface too, without one.
+xcb_connection_t* X11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The rectangle of the RandR monitor that Qt names as `screen`.
+std::optional<QRect> MonitorRect(xcb_connection_t* connection, xcb_window_t root, const QScreen& screen) {
+    const Reply<xcb_randr_get_monitors_reply_t> monitors(
+        xcb_randr_get_monitors_reply(connection, xcb_randr_get_monitors(connection, root, 1), nullptr));
+    if (!monitors) return std::nullopt;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const Reply<xcb_get_atom_name_reply_t> name(
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, it.data->name), nullptr));
+        if (name && screen.name() == QLatin1StringView(xcb_get_atom_name_name(name.get()),
+                                                       xcb_get_atom_name_name_length(name.get()))) {
+            return QRect(it.data->x, it.data->y, it.data->width, it.data->height);
+        }
+    }
+    return std::nullopt;
+}
+
+// The frame of `window` as the window manager states it in
+// _NET_FRAME_EXTENTS, or else as the window that it has put around the
+// client stands, or else the window's own border.
+std::optional<QMargins> FrameOf(xcb_connection_t* connection, xcb_window_t window,
+                                const xcb_get_geometry_reply_t& client) {
+    constexpr std::string_view kExtents = "_NET_FRAME_EXTENTS";
+    const xcb_intern_atom_cookie_t atom_cookie =
+        xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(kExtents.size()), kExtents.data());
+    const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, atom_cookie, nullptr));
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        const Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) == 16) {
+            const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+            return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]), static_cast<int>(value[1]),
+                            static_cast<int>(value[3]));
+        }
+    }
+    // The child of the root window that holds the client.
+    xcb_window_t frame = window;
+    for (;;) {
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr));
+        if (!tree) return std::nullopt;
+        if (tree->parent == tree->root || tree->parent == XCB_NONE) break;
+        frame = tree->parent;
+    }
+    if (frame == window) {
+        // X draws the window's own border outside the place that it has.
+        const int border = client.border_width;
+        return QMargins(0, 0, 2 * border, 2 * border);
+    }
+    const Reply<xcb_get_geometry_reply_t> outer(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> offset(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, frame, 0, 0), nullptr));
+    if (!outer || !offset) return std::nullopt;
+    const int left = offset->dst_x + outer->border_width;
+    const int top = offset->dst_y + outer->border_width;
+    const QMargins margins(left, top, outer->width + 2 * outer->border_width - left - client.width,
+                           outer->height + 2 * outer->border_width - top - client.height);
+    // A frame smaller than the client (KWin's first) is not laid out yet.
+    if (margins.right() < 0 || margins.bottom() < 0) return std::nullopt;
+    return margins;
+}
+
 }  // namespace
 
 // The running window manager's side of one window's frame: the question
@@ -66,10 +139,14 @@ public:
 
     ~WindowManager() override { xcb_ewmh_connection_wipe(&ewmh_); }
 
-    // Where the client area's top-left corner stands on the screen, once the
-    // manager has shown the window; while it frames and places a window, the
+    // Where the window stands on the screen, once the manager has shown it,
+    // and its own border's width; while it frames and places a window, the
     // window passes through places of the manager's own.
-    std::optional<QPoint> clientPosition(qreal device_pixel_ratio) const {
+    struct Placed {
+        QPoint position;
+        int border;
+    };
+    std::optional<Placed> placed() const {
         if (!mapped_) return std::nullopt;
         const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(connection_, window_, root_, 0, 0);
         const xcb_query_tree_cookie_t tree = xcb_query_tree(connection_, window_);
@@ -85,8 +162,13 @@ public:
             const Reply<xcb_get_geometry_reply_t> frame(
                 xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent->parent), nullptr));
             if (!frame || frame->width < client->width || frame->height < client->height) return std::nullopt;
+            return Placed{{reply->dst_x, reply->dst_y}, 0};
         }
-        return (QPointF(reply->dst_x, reply->dst_y) / device_pixel_ratio).toPoint();
+        // A manager that frames a window with nothing but a border (cwm) sets
+        // the window's own, which X draws outside the place that the program
+        // gave: the client area lies a border right of and below that place.
+        const int border = client->border_width;
+        return Placed{{reply->dst_x - border, reply->dst_y - border}, border};
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -176,40 +258,65 @@ private:
     bool told_ = false;
     bool mapped_ = false;
 };
-#else
-class FrameExtents::WindowManager {};
-#endif
 
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
     margins_ = window.windowHandle()->frameMargins();
-#if CCV_X11_FRAME_EXTENTS
-    // The offscreen platform offers the X11 interface too, without a connection.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
-    manager_ = WindowManager::Ask(*this, x11->connection(), static_cast<xcb_window_t>(window.winId()));
-#endif
+    if (xcb_connection_t* connection = X11Connection()) {
+        manager_ = WindowManager::Ask(*this, connection, static_cast<xcb_window_t>(window.winId()));
+    }
 }
 
 FrameExtents::~FrameExtents() = default;
+
+std::optional<FrameExtents::DevicePixels> FrameExtents::devicePixels(const QScreen& screen) const {
+    // At 1 Qt's pixels are the window system's.
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || window_.windowHandle()->devicePixelRatio() == 1.0) return std::nullopt;
+    const auto window = static_cast<xcb_window_t>(window_.winId());
+    const Reply<xcb_get_geometry_reply_t> client(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+    if (!client) return std::nullopt;
+    const std::optional<QRect> monitor = MonitorRect(connection, client->root, screen);
+    const std::optional<QMargins> frame = FrameOf(connection, window, *client);
+    if (!monitor || !frame) return std::nullopt;
+    return DevicePixels{*monitor, QSize(client->width, client->height), *frame};
+}
+
+QPoint FrameExtents::moveInDevicePixels(const QPoint& place) const {
+    if (xcb_connection_t* connection = X11Connection()) {
+        // X takes the 32-bit values as signed 16-bit coordinates.
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y())};
+        xcb_configure_window(connection, static_cast<xcb_window_t>(window_.winId()),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        xcb_flush(connection);
+    }
+    return (QPointF(place) / window_.windowHandle()->devicePixelRatio()).toPoint();
+}
 
 void FrameExtents::lookLater(bool last) {
     QMetaObject::invokeMethod(this, [this, last] { look(last); }, Qt::QueuedConnection);
 }
 
-void FrameExtents::look([[maybe_unused]] bool last) {
-#if CCV_X11_FRAME_EXTENTS
+void FrameExtents::look(bool last) {
     if (!manager_) return;
-    const QMargins frame = window_.windowHandle()->frameMargins();
-    const std::optional<QPoint> position = manager_->clientPosition(window_.windowHandle()->devicePixelRatio());
+    const qreal ratio = window_.windowHandle()->devicePixelRatio();
+    QMargins frame = window_.windowHandle()->frameMargins();
+    const auto placed = manager_->placed();
+    std::optional<QPoint> position;
+    if (placed) {
+        position = (QPointF(placed->position) / ratio).toPoint();
+        // Qt counts the window's own border into the frame, around the client
+        // area; from the place that the program gives, it lies right and below.
+        const int border = qRound(placed->border / ratio);
+        frame += QMargins(-border, -border, border, border);
+    }
     // Framed, shown and placed: the frame and the place are final.
     const bool settled = last && position;
     if (settled) manager_.reset();
     if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);
-#endif
 }
 
 namespace {

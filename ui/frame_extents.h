@@ -8,7 +8,10 @@
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
+class QScreen;
 class QWidget;
 
 namespace ui {
@@ -32,14 +35,34 @@ public:
     ~FrameExtents() override;
 
     // The frame as far as it is known: no margins while the window manager
-    // has not told it, or where the platform draws no frame.
+    // has not told it, or where the platform draws no frame. It is measured
+    // from the place that the program gives the window: a border that the
+    // window system draws outside that place lies all right of and below it.
     QMargins margins() const { return margins_; }
 
+    // The window's client area and frame (measured as margins() is) and the
+    // monitor `screen`, in the window system's own pixels. Qt places a
+    // window at whole logical pixels only, which at a scale other than 1 miss
+    // some of those: where the window system can place it at any of them
+    // (X11), these say where; elsewhere none.
+    struct DevicePixels {
+        QRect monitor;
+        QSize client;
+        QMargins frame;
+    };
+    std::optional<DevicePixels> devicePixels(const QScreen& screen) const;
+    // Moves the window so that the place that the program gives it stands at
+    // `place` in the window system's pixels; the same place in Qt's, as
+    // `changed` tells it.
+    QPoint moveInDevicePixels(const QPoint& place) const;
+
 Q_SIGNALS:
-    // A frame other than the last, or the final one, and where the top-left
-    // corner of the client area stands on the screen at that moment as the
-    // window system has it; none while the window is not on the screen or
-    // the manager has not laid out its frame yet.
+    // A frame other than the last, or the final one, and the place of the
+    // window on the screen at that moment as the window system has it, in
+    // the terms of the place that the program gives (the client area's
+    // top-left corner, less a border of the window's own); none while the
+    // window is not on the screen or the manager has not laid out its frame
+    // yet.
     void changed(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
 private:

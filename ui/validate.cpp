@@ -78,7 +78,7 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
 // The help window is no child of this one: it goes with the program.
 Validate::~Validate() { delete ayuda_; }
 
-void Validate::load() { ayuda_ = Ayuda::LoadHidden(); }
+void Validate::load() { ayuda_ = Ayuda::LoadHidden(*this); }
 
 void Validate::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -103,7 +103,7 @@ void Validate::validarPressed() {
 }
 
 void Validate::quesestoPressed() {
-    if (!ayuda_) ayuda_ = Ayuda::LoadHidden();
+    if (!ayuda_) ayuda_ = Ayuda::LoadHidden(*this);
     ayuda_->ShowInFront();
 }
 

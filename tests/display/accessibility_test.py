@@ -198,5 +198,64 @@ class ScreenReaderTest(ProgramTestCase):
         self.assertEqual(text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START),
                          (HELP_LINES[0] + "\n", 0, len(HELP_LINES[0]) + 1))
 
+    # The causes of what Orca reads, each through the AT-SPI call that Orca
+    # makes, so that a failure names the interface that broke.
+
+    def number_box(self):
+        self.window(TITLE, pyatspi.STATE_ACTIVE)
+        box = wait_until(self.focused, "a focused accessible")
+        self.assertEqual(box.name, "Enter number:")
+        return box
+
+    def test_attribute_runs_cover_the_whole_text(self):
+        # Orca rebuilds the line that it reads from the runs, offset by offset.
+        self.number_box()
+        self.desktop.type_text(VALID)
+        box = self.number_box()
+        wait_until(lambda: box.queryText().characterCount == len(VALID), "the number in the box")
+        help_box = self.help_box(self.open_help())
+        for name, accessible in (("number box", box), ("help text", help_box)):
+            text = accessible.queryText()
+            count = text.characterCount
+            for offset in (0, count // 2, count - 1):
+                with self.subTest(box=name, offset=offset):
+                    _attributes, start, end = text.getAttributeRun(offset, False)
+                    self.assertEqual((start, end), (0, count))
+
+    def test_words_run_to_the_next_word(self):
+        # Where Ctrl+Right leaves the caret, on the space after a word, Orca
+        # asks for the word there and reads it from its boundaries.
+        text = self.help_box(self.open_help()).queryText()
+        line4 = sum(len(line) + 1 for line in HELP_LINES[:3])
+        for offset, word in ((line4, "This "), (line4 + 4, "This "), (line4 + 5, "is ")):
+            with self.subTest(offset=offset):
+                found, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_WORD_START)
+                self.assertEqual(found, word)
+                self.assertEqual(HELP_TEXT[start:end], word)
+
+    def test_focus_changes_leave_no_selection_to_read(self):
+        # Qt selects the whole entry when Tab brings the focus in and drops
+        # it when the focus leaves, with a selection event each time, which
+        # Orca reads out; the box reports that selection as none.
+        self.number_box()
+        self.desktop.type_text(VALID)
+        rings = {("Tab",): ["Validate", "Exit", "What's this?", "Enter number:"],
+                 ("Tab", "Shift_L"): ["What's this?", "Exit", "Validate", "Enter number:"]}
+        for key, ring in rings.items():
+            for control in ring:
+                self.desktop.key(*key)
+                wait_until(lambda c=control: getattr(self.focused(), "name", None) == c, f"the focus on {control}")
+            with self.subTest(arrival=key):
+                self.assertEqual(self.number_box().queryText().getNSelections(), 0)
+        self.desktop.key("Left", "Shift_L")
+        text = self.number_box().queryText()
+        wait_until(lambda: text.getNSelections() == 1, "Shift+Left to select part of the number")
+        self.assertEqual(text.getSelection(0), (0, len(VALID) - 1))
+        # The whole entry, selected by the user, is a selection again.
+        self.desktop.key("Right", "Shift_L")
+        wait_until(lambda: text.getSelection(0) == (0, len(VALID)), "Shift+Right to select the whole number")
+        self.assertEqual(text.getNSelections(), 1)
+
+
 if __name__ == "__main__":
     unittest.main()

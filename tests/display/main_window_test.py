@@ -10,16 +10,10 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, TITLE, VALID, ProgramTestCase, Rect, SessionBus,
-                     become_subreaper, children_of, command_of, px, screenshot_path, wait_until)
+from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, MARKER, NUMBER_BOX, TITLE, VALID,
+                     ClipboardOwner, ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of,
+                     marked, px, screenshot_path, wait_until)
 
-# The frame, in twips relative to the client area.
-FRAME = (*FRAME_CORNER, 6852, 2052)
-# The least contrast against black of a line that is plainly visible
-# (the 3 : 1 that WCAG asks of the parts of a control).
-VISIBLE_CONTRAST = 3.0
-# The number box, in twips relative to the frame: its caret blinks.
-NUMBER_BOX = (1560, 960, 3612, 360)
 # _MOTIF_WM_HINTS, as in Motif's <Xm/MwmUtil.h>.
 MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
@@ -46,13 +40,10 @@ def bus_peers(address):
     return peers
 
 
-def contrast_with_black(rgb):
-    """The WCAG contrast ratio of a colour against black."""
-    def linear(channel):
-        c = channel / 255
-        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-    red, green, blue = (linear(c) for c in rgb)
-    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
+def loads(pid, library):
+    """Whether the process has the library of that file name mapped."""
+    with open(f"/proc/{pid}/maps") as maps:
+        return any(line.rstrip().endswith("/" + library) for line in maps)
 
 
 class MainWindowTest(ProgramTestCase):
@@ -221,34 +212,6 @@ class MainWindowTest(ProgramTestCase):
             return now if same else None
         return wait_until(settled, "the main window to be drawn")
 
-    def test_the_frame_is_plainly_visible_on_black(self):
-        program, main = self.start()
-        client = self.desktop.client_rect(main)
-        left, top, width, height = (px(v) for v in FRAME)
-        middle_x, middle_y = client.x + left + width // 2, client.y + top + height // 2
-        # From each edge inwards across the line, at the edge's middle; the
-        # top line lies below the caption.
-        scans = {
-            "left": Rect(client.x + left, middle_y, 4, 1),
-            "right": Rect(client.x + left + width - 4, middle_y, 4, 1),
-            "top": Rect(middle_x, client.y + top, 1, 28),
-            "bottom": Rect(middle_x, client.y + top + height - 4, 1, 4),
-        }
-
-        def contrasts():
-            """The strongest contrast with black across each edge."""
-            found = {}
-            for edge, scan in scans.items():
-                _, rgb = self.desktop.pixels(scan)
-                found[edge] = round(max(contrast_with_black(rgb[i:i + 3]) for i in range(0, len(rgb), 3)), 2)
-            return found
-        try:
-            wait_until(lambda: min(contrasts().values()) >= VISIBLE_CONTRAST, "the frame to be drawn")
-            print(f"the frame's contrast with black per edge: {contrasts()}")
-        except AssertionError:
-            self.desktop.screenshot(screenshot_path("frame_not_visible"), self.desktop.outer_rect(main))
-            self.fail(f"the frame's line is too faint on black, contrast per edge: {contrasts()}")
-
     def test_qt_options_on_the_command_line_change_nothing(self):
         program, main = self.start()
         plain = self.client_pixels(main)
@@ -266,6 +229,30 @@ class MainWindowTest(ProgramTestCase):
         self.assertEqual(self.desktop.title(main), TITLE)
         self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
         self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")
+
+    def test_paste_keeps_the_first_line(self):
+        """A number copied from a web page or a terminal often brings a line
+        break; the single-line box keeps the first line of what is pasted."""
+        for name, copied in (("LF", VALID + "\n"), ("CR LF", VALID + "\r\n"), ("text after LF", VALID + "\nfoo")):
+            with self.subTest(name):
+                program, main = self.start()
+                owner = ClipboardOwner(copied)
+                self.addCleanup(owner.stop)
+                self.desktop.key("v", "Control_L")
+                # Read back as a user would: all of it selected and copied.
+                self.desktop.key("a", "Control_L")
+                self.desktop.key("c", "Control_L")
+                clipboard = self.desktop.atom("CLIPBOARD")
+                wait_until(lambda: self.desktop.d.get_selection_owner(clipboard).id != owner.window.id,
+                           "the program to take the CLIPBOARD with the box's text")
+                held = self.desktop.clipboard_text()
+                print(f"pasted {copied!r}: the box holds {held!r}")
+                self.assertEqual(held, VALID)
+                box = self.validate(program, main, "the verdict on the pasted number")
+                self.assertEqual(self.desktop.title(box), BUY)
+                self.dismiss(program, box)
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
 
     def test_leaves_no_process_behind(self):
         self.assertTrue(shutil.which("dbus-launch"),
@@ -303,6 +290,45 @@ class MainWindowTest(ProgramTestCase):
                 # one too, and no new process would show.
                 self.assertFalse(self.autolaunched_bus(),
                                  "a dbus-daemon autolaunched by an earlier start serves this display")
+
+    def test_no_plugin_starts_a_bus(self):
+        """Without a session bus, the plugins that Qt loads as it starts (a
+        platform theme, an input method whose daemon does not run) would
+        autolaunch one, and leave it running with its address in HOME."""
+        self.assertTrue(shutil.which("dbus-launch"),
+                        "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")
+        become_subreaper()
+        for variable, value, plugin, package in (
+                ("QT_QPA_PLATFORMTHEME", "gtk3", "libqgtk3.so", "qt6-gtk-platformtheme"),
+                ("QT_IM_MODULE", "fcitx", "libfcitx5platforminputcontextplugin.so", "fcitx5-frontend-qt6")):
+            with self.subTest(f"{variable}={value}"):
+                scratch = tempfile.mkdtemp(prefix="ccv-plugin-bus-")
+                self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+                home, runtime = os.path.join(scratch, "home"), os.path.join(scratch, "runtime")
+                os.mkdir(home)
+                os.mkdir(runtime, 0o700)
+                unset = {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                         "XDG_DATA_HOME", "XDG_STATE_HOME", "QT_QPA_PLATFORMTHEME", "QT_IM_MODULE"}
+                environment = {k: v for k, v in os.environ.items() if k not in unset}
+                # Whatever the program starts inherits this, under any name.
+                marker = f"ccv-plugin-bus-{os.getpid()}-{value}"
+                environment.update({variable: value, "HOME": home, "XDG_RUNTIME_DIR": runtime, MARKER: marker})
+                program, main = self.start(environment=environment)
+                self.assertTrue(loads(program.pid, plugin),
+                                f"Qt did not load {plugin} for {variable}={value}: the test proves nothing; "
+                                f"install {package} (./test.sh does)")
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
+                left = marked(marker)
+                commands = sorted(command_of(pid) for pid in left)
+                for pid in left:
+                    os.kill(pid, signal.SIGTERM)
+                # Gone, with the selection that would hand their bus to the next start.
+                wait_until(lambda: not marked(marker) and not self.autolaunched_bus(), "the leftovers to end")
+                self.assertEqual(commands, [], "processes that the program started outlive it")
+                written = [os.path.relpath(os.path.join(d, n), home) for d, dirs, files in os.walk(home)
+                           for n in dirs + files]
+                self.assertEqual(written, [], "it wrote into HOME")
 
     def test_reaches_the_accessibility_bus_that_the_root_window_announces(self):
         """Without a session bus, a screen reader's bus is known only from the

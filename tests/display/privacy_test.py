@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
-from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, wait_until
+from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, runs, wait_until
 
 BUY = "Buy with this!!!"
 
@@ -192,13 +192,6 @@ def require_strace():
     return strace
 
 
-def runs(pid, path):
-    try:
-        return os.readlink(f"/proc/{pid}/exe") == os.path.realpath(path)
-    except OSError:
-        return False
-
-
 class TracedProgram(Program):
     """One run of ccvalidator started by strace, which writes the calls of
     all its threads and children to a trace file."""
@@ -275,7 +268,9 @@ class PrivacyTest(ProgramTestCase):
         self.assertTrue(x_server, "the trace holds no write to the X server: strace missed the sends")
         # The same search must find a text that the program does send the
         # server, the title of its window, or it could not find the number.
-        self.assertTrue(find({x_server[0]: streams[x_server[0]]}, TITLE, len(TITLE)),
+        # Without a session bus a first, short connection asks the root window
+        # for the accessibility bus before Qt opens its own.
+        self.assertTrue(find({name: streams[name] for name in x_server}, TITLE, len(TITLE)),
                         "the title is not in the bytes sent to the X server: the trace is read wrong")
 
         with self.subTest("connections"):

@@ -1,5 +1,5 @@
 """A private X display of its own for a test or a benchmark: Xvfb at
-1280 x 1024, a window manager on it or none, and what a user does and sees
+1280 x 1024 or another size, a window manager on it or none, and what a user does and sees
 there, measured from outside. Unlike xdriver, which works on the shared
 display under openbox, this assumes no EWMH: the outer rectangle of a window
 is its client area with the frame that the manager states in
@@ -38,15 +38,17 @@ def displays_locked():
 
 
 class PrivateDisplay:
-    """Xvfb, the window manager that `command` starts (none if None), and an
-    Xlib connection to both; `ewmh`: the manager keeps EWMH properties."""
+    """Xvfb of `size`, the window manager that `command` starts (none if
+    None), and an Xlib connection to both, which also keeps Xvfb from
+    resetting between clients; `ewmh`: the manager keeps EWMH properties."""
 
-    def __init__(self, work, command=None, command_env=None, ewmh=False, name="the window manager"):
+    def __init__(self, work, command=None, command_env=None, ewmh=False, name="the window manager", size=SCREEN):
         self.work = work
+        self.size = size
         read, write = os.pipe()
         with displays_locked():
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{SCREEN[0]}x{SCREEN[1]}x24", "-dpi", "96",
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-dpi", "96",
                  "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as numbers:
@@ -66,7 +68,7 @@ class PrivateDisplay:
             wait_until(self.managed, f"{name} to manage the screen", poll=0.05)
         # The pointer out of the way of both windows, so that no manager
         # focuses a window because the pointer happens to be over it.
-        self.move_pointer(SCREEN[0] - 2, SCREEN[1] - 2)
+        self.move_pointer(size[0] - 2, size[1] - 2)
 
     def runtime_dir(self):
         path = os.path.join(self.work, "runtime")
@@ -161,9 +163,25 @@ class PrivateDisplay:
         border = geometry.border_width
         return geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border
 
-    def margins(self, window):
+    def margins(self, window, area=None):
+        """Left, right, top and bottom, from the outer rectangle to the edges
+        of `area` (x, y, width, height), the whole screen by default."""
         x, y, width, height = self.outer_rect(window)
-        return x, SCREEN[0] - x - width, y, SCREEN[1] - y - height
+        area_x, area_y, area_width, area_height = area or (0, 0, *self.size)
+        return x - area_x, area_x + area_width - x - width, y - area_y, area_y + area_height - y - height
+
+    def wait_centred(self, window, when, area=None):
+        """Returns once the outer margins left and right, and above and
+        below, differ by a pixel at most; fails with them when they do not
+        in time."""
+        def centred():
+            left, right, top, bottom = self.margins(window, area)
+            return abs(left - right) <= 1 and abs(top - bottom) <= 1
+        try:
+            wait_until(centred, f"the window to stand centred, {when}")
+        except AssertionError:
+            margins = self.margins(window, area)
+            raise AssertionError(f"{when}: outer margins left, right, top, bottom {margins}") from None
 
     def focused(self, window):
         focus = self.d.get_input_focus().focus
@@ -182,10 +200,11 @@ class PrivateDisplay:
         self.d.sync()
         return time.monotonic()
 
-    def press(self, main, control):
+    def press(self, main, control, scale=1):
+        """Clicks a button of the main window drawn at Qt's scale factor `scale`."""
         x, y, _, _ = self.client_rect(main)
         centre_x, centre_y = control_centre(control)
-        return self.click(x + px(centre_x), y + px(centre_y))
+        return self.click(x + round(px(centre_x) * scale), y + round(px(centre_y) * scale))
 
     def key(self, keysym):
         keycode = self.d.keysym_to_keycode(keysym)
@@ -202,11 +221,19 @@ class PrivateDisplay:
         task bar, before a click on it: some managers take a click on a
         window without the focus only to focus it."""
         if self.supports("_NET_ACTIVE_WINDOW"):
-            message = event.ClientMessage(window=window, client_type=self.atom("_NET_ACTIVE_WINDOW"),
-                                          data=(32, [2, X.CurrentTime, 0, 0, 0]))
-            self.root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-            self.d.sync()
+            self.send_to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0, 0, 0])
             wait_until(lambda: self.focused(window), "the window to take the focus", timeout=5)
+
+    def move(self, window, x, y):
+        """Moves the window's outer top-left corner to (x, y) through an EWMH
+        manager, as a user drags it."""
+        flags = 1 | 1 << 8 | 1 << 9 | 2 << 12  # north-west gravity, x and y, from a user
+        self.send_to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, x, y, 0, 0])
+
+    def send_to_root(self, window, message, data):
+        note = event.ClientMessage(window=window, client_type=self.atom(message), data=(32, data))
+        self.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.d.sync()
 
     def close_window(self, window):
         """The close that every manager's close box sends: WM_DELETE_WINDOW."""

@@ -69,13 +69,10 @@ class QuietWindowManagerTest(unittest.TestCase):
         return title
 
     def assert_centred(self, screen, window, when):
-        def centred():
-            left, right, top, bottom = screen.margins(window)
-            return abs(left - right) <= 1 and abs(top - bottom) <= 1
         try:
-            wait_until(centred, f"the help window to stand centred, {when}")
-        except AssertionError:
-            self.fail(f"{when}: outer margins left, right, top, bottom {screen.margins(window)}")
+            screen.wait_centred(window, when)
+        except AssertionError as error:
+            self.fail(str(error))
 
     def test_focus_at_start(self):
         for what, kind in KINDS:

@@ -7,17 +7,19 @@ is a poll with a deadline, so a slow machine only makes a test slower.
 """
 
 import ctypes
+import contextlib
 import os
 import re
 import select
 import shutil
 import struct
 import subprocess
+import threading
 import time
 import unittest
 import zlib
 
-from Xlib import X, XK, display, error
+from Xlib import X, XK, Xatom, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
@@ -29,14 +31,17 @@ VALID = "4539451203987356"
 # The main window's client area on the screen in twips: its fixed place and size.
 MAIN_CLIENT = (1488, 2460, 7128, 3048)
 
-# The main window's buttons in twips, relative to its client area: the
-# frame's children lie at the frame's corner plus their own place.
-FRAME_CORNER = (120, 840)
+# The main window's frame in twips, relative to its client area, and its
+# buttons and number box, relative to the frame: the frame's children lie at
+# the frame's corner plus their own place.
+FRAME = (120, 840, 6852, 2052)
+FRAME_CORNER = FRAME[:2]
 MAIN_CONTROLS = {
     "quesesto": (120, 1560, 1812, 372),
     "salir": (5400, 1560, 1332, 372),
     "validar": (5400, 960, 1212, 372),
 }
+NUMBER_BOX = (1560, 960, 3612, 360)
 
 
 def control_centre(control):
@@ -53,6 +58,20 @@ def px(twips):
     """Twips to whole pixels, rounded to the nearest, a half away from zero."""
     sign = -1 if twips < 0 else 1
     return sign * int(abs(twips) / TWIPS_PER_PIXEL + 0.5)
+
+
+# The least contrast against black of a line or boundary that is plainly
+# visible (the 3 : 1 that WCAG asks of the parts of a control).
+VISIBLE_CONTRAST = 3.0
+
+
+def contrast_with_black(rgb):
+    """The WCAG contrast ratio of a colour against black."""
+    def linear(channel):
+        c = channel / 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    red, green, blue = (linear(c) for c in rgb)
+    return (0.2126 * red + 0.7152 * green + 0.0722 * blue + 0.05) / 0.05
 
 
 def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
@@ -239,6 +258,19 @@ class Desktop:
             raise ValueError(f"unknown keysym name {name!r}")
         self._press(keysym, [self._keycode(XK.string_to_keysym(m))[0] for m in modifiers])
 
+    @contextlib.contextmanager
+    def held(self, name):
+        """Holds a key down over the keys pressed meanwhile, as a user holds
+        a modifier until the program has answered."""
+        keycode = self._keycode(XK.string_to_keysym(name))[0]
+        self._fake(X.KeyPress, keycode)
+        self.d.sync()
+        try:
+            yield
+        finally:
+            self._fake(X.KeyRelease, keycode)
+            self.d.sync()
+
     def type_text(self, text):
         """Types printable ASCII, one key a character, Shift where the character needs it."""
         for char in text:
@@ -280,6 +312,11 @@ class Desktop:
         self.d.ungrab_pointer(X.CurrentTime)
         self.d.sync()
         return True
+
+    def move_pointer(self, x, y):
+        """Moves the pointer to a point of the screen, as a user's mouse does."""
+        self._fake(X.MotionNotify, x=x, y=y)
+        self.d.sync()
 
     def click_twips(self, window, x_twips, y_twips):
         """A left click at a point of the window's client area given in twips."""
@@ -388,6 +425,61 @@ class Desktop:
 PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
 
 
+class ClipboardOwner:
+    """A client of the test's own that holds the CLIPBOARD with a text, as
+    the program that a user copied from does, and gives it as UTF-8 text to
+    whoever pastes, from a thread and a connection of its own, until it
+    stops or another client takes the CLIPBOARD."""
+
+    TEXT_TARGETS = ("UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING")
+
+    def __init__(self, text):
+        if not text.isascii():
+            raise ValueError("ClipboardOwner offers ASCII text, which STRING also holds")
+        self.d = display.Display(os.environ["DISPLAY"])
+        self.data = text.encode("ascii")
+        self.clipboard = self.d.intern_atom("CLIPBOARD")
+        self.targets_atom = self.d.intern_atom("TARGETS")
+        self.text_targets = [self.d.intern_atom(name) for name in self.TEXT_TARGETS]
+        self.window = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        self.window.set_selection_owner(self.clipboard, X.CurrentTime)
+        self.d.sync()
+        if self.d.get_selection_owner(self.clipboard).id != self.window.id:
+            self.d.close()
+            raise AssertionError("the test's window could not take the CLIPBOARD")
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopping.is_set():
+            select.select([self.d.fileno()], [], [], POLL)
+            while self.d.pending_events():
+                request = self.d.next_event()
+                if request.type == X.SelectionRequest:
+                    self._answer(request)
+
+    def _answer(self, request):
+        # A client of before ICCCM 2 names no property: the target stands in.
+        into = request.property or request.target
+        if request.target == self.targets_atom:
+            request.requestor.change_property(into, Xatom.ATOM, 32, [self.targets_atom, *self.text_targets])
+        elif request.target in self.text_targets:
+            request.requestor.change_property(into, request.target, 8, self.data)
+        else:
+            into = X.NONE
+        request.requestor.send_event(event.SelectionNotify(
+            time=request.time, requestor=request.requestor, selection=request.selection,
+            target=request.target, property=into))
+        self.d.flush()
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join()
+        self.window.destroy()
+        self.d.close()
+
+
 def become_subreaper():
     """Makes this process the parent of its orphaned descendants, so that
     none that outlives its own parent is lost to init."""
@@ -405,6 +497,32 @@ def command_of(pid):
         return f"process {pid}, gone meanwhile"
 
 
+def runs(pid, path):
+    """Whether the process runs the program file at path."""
+    try:
+        return os.readlink(f"/proc/{pid}/exe") == os.path.realpath(path)
+    except OSError:
+        return False
+
+# A variable that a test puts in the environment of what it starts, so that
+# whatever that starts in turn, under any name, is found by it.
+MARKER = "CCV_TEST_MARKER"
+
+
+def marked(marker):
+    """The processes whose environment holds MARKER with this value."""
+    found = []
+    needle = f"{MARKER}={marker}".encode()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if needle in environ.read().split(b"\0"):
+                        found.append(int(entry))
+            except OSError:
+                continue  # it ended meanwhile, or is another user's
+    return found
+
 def children_of(pid):
     """The processes whose parent is pid."""
     found = []
@@ -421,9 +539,14 @@ def children_of(pid):
 
 
 class SessionBus:
-    """A private session bus, as a desktop session starts one for its programs."""
+    """A private session bus, as a desktop session starts one for its programs.
 
-    def __init__(self, directory):
+    What the bus starts on demand (the accessibility bus launcher among them)
+    inherits its environment: `env` is that of the session that the bus
+    serves, so that a bus of a private display announces nothing on the
+    display of the suite."""
+
+    def __init__(self, directory, env=None):
         daemon = shutil.which("dbus-daemon")
         if daemon is None:
             raise AssertionError("dbus-daemon is not installed: "
@@ -431,7 +554,7 @@ class SessionBus:
         os.mkdir(directory)
         self.process = subprocess.Popen(
             [daemon, "--session", "--nofork", "--print-address", f"--address=unix:dir={directory}"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         deadline = time.monotonic() + DEADLINE
         while not select.select([self.process.stdout], [], [], 0.1)[0]:
             if self.process.poll() is not None or time.monotonic() > deadline:

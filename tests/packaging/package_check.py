@@ -4,21 +4,28 @@ distribution or a Windows build would use on it.
     package_check.py note <program>
     package_check.py resource <script.rc> <work dir>
     package_check.py acceptance <build dir> <work dir>
+    package_check.py debian <source dir> <build dir> <work dir>
+    package_check.py required <source dir> <work dir>
 
 `note` reads the package metadata note of a program file with readelf;
 `resource` compiles the Windows resource script with windres and reads the
 version record and icons back from the result; `acceptance` installs the
-build into a staging tree, validates what it installed, builds the Debian
-package and takes it apart. Each step prints the versions it found.
+build into a staging tree and validates what it installed; `debian` builds
+the Debian package from a copy of the source as Debian does
+(dpkg-buildpackage), checks it with lintian and hardening-check, takes it
+apart, and checks that its Depends pull in the fonts that the layout falls
+back on; `required` configures the source without each X11 library that
+the windows need and expects the configure step to stop. Each step prints
+what it found.
 
 The expected values come from the environment, set by CMake from the
 project version: CCV_VERSION, CCV_VERSION_AS_WRITTEN, CCV_PRODUCT_NAME,
-CCV_APP_ID; the tools from CCV_CMAKE, CCV_CPACK, CCV_WINDRES and
-CCV_PREPROCESSOR.
+CCV_APP_ID; the tools from CCV_CMAKE, CCV_WINDRES and CCV_PREPROCESSOR.
 """
 
 import configparser
 import filecmp
+import gzip
 import json
 import os
 import re
@@ -255,6 +262,7 @@ def installed_files():
         "metainfo": f"share/metainfo/{app_id}.metainfo.xml",
         "icon 32": f"share/icons/hicolor/32x32/apps/{app_id}.png",
         "icon 16": f"share/icons/hicolor/16x16/apps/{app_id}.png",
+        "manual page": f"share/man/man1/{PROGRAM}.1",
     }
 
 
@@ -306,45 +314,240 @@ def check_install(root):
     check_note(os.path.join(root, files["program"]))
 
 
+# The dynamic section.
+
+def search_paths(program):
+    """The RUNPATH and RPATH entries of an ELF program file, by tag."""
+    out = run(["readelf", "--dynamic", "--wide", program])
+    paths = {}
+    for tag, value in re.findall(r"\((RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", out):
+        paths[tag] = value.split(":")
+    return paths
+
+
+def check_no_search_path(program):
+    """An installed program finds its libraries where the system keeps them."""
+    paths = search_paths(program)
+    expect(not paths, f"{program} has {paths}; an installed program needs no library search path")
+    show(f"dynamic section of {program}: no RUNPATH, no RPATH")
+
+
+def check_build_tree_search_path(program):
+    """An empty entry means the working directory, where the program would
+    look for every library it loads."""
+    paths = search_paths(program)
+    for tag, entries in paths.items():
+        expect("" not in entries, f"{program} has the {tag} {':'.join(entries)!r}, with empty entries")
+    show(f"dynamic section of {program}: {paths or 'no RUNPATH, no RPATH'}")
+
+
 # The Debian package.
 
-def check_deb(deb, work, staged):
+def relations(field):
+    """The alternatives of each relation of a Depends field, as package
+    names without versions or architecture qualifiers."""
+    return [[alternative.split("(")[0].split(":")[0].strip() for alternative in relation.split("|")]
+            for relation in field.split(",") if relation.strip()]
+
+
+def installed_packages():
+    """The installed packages of this machine: name to (provides, depends)."""
+    out = run(["dpkg-query", "--show", "--showformat",
+               "${Package}\t${db:Status-Abbrev}\t${Provides}\t${Pre-Depends}, ${Depends}\n"])
+    packages = {}
+    for line in out.splitlines():
+        name, status, provides, depends = line.split("\t")
+        if status.startswith("ii"):
+            packages[name] = ([names[0] for names in relations(provides)], relations(depends))
+    return packages
+
+
+def pulled_in(depends):
+    """The installed packages that a Depends field pulls in, through the
+    Depends of each in turn: of each relation, the first alternative that
+    is installed, as apt would choose it."""
+    packages = installed_packages()
+    providers = {}
+    for name, (provides, _) in packages.items():
+        for virtual in provides:
+            providers.setdefault(virtual, []).append(name)
+    found = set()
+    todo = relations(depends)
+    while todo:
+        for alternative in todo.pop():
+            chosen = [alternative] if alternative in packages else providers.get(alternative, [])[:1]
+            if chosen:
+                if chosen[0] not in found:
+                    found.add(chosen[0])
+                    todo.extend(packages[chosen[0]][1])
+                break
+    return found
+
+
+def fallback_fonts(source):
+    """The family that the layout falls back on for each Windows family
+    that it names: the first stand-in of each row of its table."""
+    path = os.path.join(source, "ui", "fonts.cpp")
+    with open(path, encoding="utf-8") as f:
+        table = re.search(r"kFallbacks\[\] = \{(.*?)\n\};", f.read(), re.S)
+    expect(table, f"{path} holds no table kFallbacks")
+    rows = re.findall(r'\{"([^"]+)", \{"([^"]+)"', table.group(1))
+    expect(rows, f"no rows read from the table kFallbacks of {path}")
+    return dict(rows)
+
+
+def font_package(family):
+    """The package that holds the regular face of a font family, as
+    fontconfig finds it here."""
+    found = run(["fc-match", "--format", "%{family}\n%{file}", f"{family}:weight=regular:slant=roman"])
+    families, _, path = found.partition("\n")
+    expect(family in families.split(","), f"the font {family} is not installed here (fontconfig gives {families})")
+    owners = subprocess.run(["dpkg-query", "--search", os.path.realpath(path)], capture_output=True, text=True)
+    expect(owners.returncode == 0, f"no package holds {path}, the font {family}")
+    return owners.stdout.split(":")[0], path
+
+
+def check_fonts_pulled_in(depends, source):
+    """Where the Windows fonts are missing, as on any Debian system, the
+    windows take the stand-ins, and without those the title overruns its
+    label: a plain install must bring them."""
+    packages = pulled_in(depends)
+    for family, fallback in sorted(fallback_fonts(source).items()):
+        package, path = font_package(fallback)
+        expect(package in packages, f"package: Depends pull in no {package}, which holds {fallback} ({path}), "
+                                    f"the stand-in for {family}")
+        show(f"package: {fallback} for {family}, from {package}, pulled in by Depends")
+
+
+def check_hardening(program, objects):
+    """hardening-check on the program. Where the C library's start files
+    lack control-flow protection (Debian 12's do), the linker drops it from
+    the program, however the program's own code was compiled; that code is
+    then checked object by object."""
+    argv = ["hardening-check", program]
+    start_file = run(["gcc", "-print-file-name=Scrt1.o"]).strip()
+    if run(["dpkg", "--print-architecture"]).strip() == "amd64" \
+            and "IBT, SHSTK" not in run(["readelf", "--notes", start_file]):
+        argv.insert(1, "--nocfprotection")
+        for path in objects:
+            expect("x86 feature: IBT, SHSTK" in run(["readelf", "--notes", path]),
+                   f"{path} was compiled without control-flow protection")
+        show(f"{len(objects)} objects of the program with control-flow protection (IBT, SHSTK); "
+             f"{start_file} without it")
+    for line in run(argv).splitlines()[1:]:
+        show(f"hardening-check:{line}")
+
+
+def copy_source(source, copy):
+    """The source as a clone holds it, without build trees or what a
+    package build leaves behind."""
+    top = {"build", "obj-", ".git"}
+    shutil.copytree(source, copy, symlinks=True, ignore=lambda directory, names: [
+        name for name in names
+        if os.path.samefile(directory, source) and any(name.startswith(prefix) for prefix in top)])
+    for leftover in (".debhelper", "ccvalidator", "debhelper-build-stamp", "files"):
+        path = os.path.join(copy, "debian", leftover)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
+
+
+def deb_fields(deb):
     fields = {}
     for line in run(["dpkg-deb", "--field", deb]).splitlines():
         if line[:1].strip():
             key, _, value = line.partition(":")
             fields[key] = value.strip()
+    return fields
+
+
+def check_deb(deb, work, staged, source):
+    fields = deb_fields(deb)
     want = {"Package": PROGRAM, "Version": expected("CCV_VERSION"), "Section": "utils"}
     for key, value in want.items():
         expect(fields.get(key) == value, f"package: {key} is {fields.get(key)!r}, not {value!r}")
 
-    def names(field):
-        """The package names of a relation field, without versions."""
-        return [d.split()[0] for d in fields.get(field, "").split(",") if d.strip()]
-
-    depends = names("Depends")
-    for library in ("libqt6widgets6", "libqt6gui6", "libc6", "libstdc++6"):
+    depends = [names[0] for names in relations(fields.get("Depends", ""))]
+    for library in ("libqt6widgets6", "libqt6gui6", "libc6", "libstdc++6", "libxcb1", "libxcb-ewmh2"):
         expect(library in depends, f"package: Depends names no {library}: {fields.get('Depends')!r}")
     # Qt's platform plugins are loaded at run time, so no library link names them.
     expect("qt6-qpa-plugins" in depends, f"package: Depends names no X11 platform plugin: {fields.get('Depends')!r}")
-    expect("qt6-wayland" in names("Recommends"), f"package: Recommends no qt6-wayland: {fields.get('Recommends')!r}")
+    expect(["qt6-wayland"] in relations(fields.get("Recommends", "")),
+           f"package: Recommends no qt6-wayland: {fields.get('Recommends')!r}")
     for key in ("Maintainer", "Description", "Architecture"):
         expect(fields.get(key), f"package: no {key}")
     show(f"package: {fields['Package']} {fields['Version']} {fields['Architecture']}")
     show(f"package: Depends: {fields['Depends']}")
+    check_fonts_pulled_in(fields["Depends"], source)
 
     unpacked = os.path.join(work, "unpacked")
     run(["dpkg-deb", "--extract", deb, unpacked])
     root = os.path.join(unpacked, "usr")
-    for label, relative in installed_files().items():
+    # What the build installs, the manual page compressed, and Debian's
+    # changelog and copyright beside it: nothing else.
+    staged_files = {os.path.relpath(os.path.join(d, n), staged) for d, _, names in os.walk(staged) for n in names}
+    packaged = {os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names}
+    doc = {f"share/doc/{PROGRAM}/changelog.gz", f"share/doc/{PROGRAM}/copyright"}
+    want_files = {f"{name}.gz" if name.startswith("share/man/") else name for name in staged_files} | doc
+    expect(packaged == want_files, f"package: holds {sorted(packaged - want_files)} more and "
+                                   f"{sorted(want_files - packaged)} less than the build installs")
+    for relative in staged_files - {installed_files()["program"]}:
         path = os.path.join(root, relative)
-        expect(os.path.isfile(path), f"package: the {label} is not in it as /usr/{relative}")
-        # The program is stripped in the package; the other files are the staged ones.
-        if label != "program":
-            expect(filecmp.cmp(path, os.path.join(staged, relative), shallow=False),
-                   f"package: /usr/{relative} differs from the installed one")
-    show(f"package: holds /usr/{', /usr/'.join(installed_files().values())}")
-    check_note(os.path.join(root, installed_files()["program"]))
+        if relative.startswith("share/man/"):
+            with gzip.open(f"{path}.gz") as packed, open(os.path.join(staged, relative), "rb") as plain:
+                same = packed.read() == plain.read()
+        else:
+            same = filecmp.cmp(path, os.path.join(staged, relative), shallow=False)
+        expect(same, f"package: /usr/{relative} differs from the one the build installs")
+    show(f"package: holds /usr/{', /usr/'.join(sorted(packaged))}")
+    program = os.path.join(root, installed_files()["program"])
+    check_note(program)
+    check_no_search_path(program)
+    return program
+
+
+def debian(source, build, work):
+    shutil.rmtree(work, ignore_errors=True)
+    staged = os.path.join(work, "staging")
+    run([expected("CCV_CMAKE"), "--install", build, "--prefix", staged])
+
+    copy = os.path.join(work, PROGRAM)
+    copy_source(source, copy)
+    step(f"dpkg-buildpackage -us -uc -b in a copy of the source, {copy}")
+    log = os.path.join(work, "dpkg-buildpackage.log")
+    environment = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={len(os.sched_getaffinity(0))}")
+    with open(log, "w") as out:
+        built = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=copy, env=environment,
+                               stdout=out, stderr=subprocess.STDOUT)
+    if built.returncode != 0:
+        with open(log) as f:
+            tail = f.readlines()[-40:]
+        raise Failure(f"dpkg-buildpackage failed with status {built.returncode} (log: {log}):\n{''.join(tail)}")
+    version = expected("CCV_VERSION")
+    arch = run(["dpkg", "--print-architecture"]).strip()
+    deb = os.path.join(work, f"{PROGRAM}_{version}_{arch}.deb")
+    expect(os.path.isfile(deb), f"dpkg-buildpackage made no {os.path.basename(deb)}: {sorted(os.listdir(work))}")
+    show(f"package file: {os.path.basename(deb)}")
+
+    step("lintian --pedantic on the package")
+    changes = os.path.join(work, f"{PROGRAM}_{version}_{arch}.changes")
+    linted = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on", "error,warning", changes],
+                            capture_output=True, text=True)
+    tags = [line for line in linted.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
+    for tag in tags:
+        show(f"lintian: {tag}")
+    expect(linted.returncode == 0, f"lintian failed with status {linted.returncode}:\n"
+                                   f"{linted.stdout}{linted.stderr}")
+    show(f"lintian: {len(tags)} tags, none an error or a warning")
+
+    step("dpkg-deb on the package")
+    program = check_deb(deb, work, staged, source)
+    step("hardening-check on the packaged program")
+    # debhelper builds in obj-<GNU type>, and leaves the tree there.
+    tree = os.path.join(copy, f"obj-{run(['dpkg-architecture', '-qDEB_HOST_GNU_TYPE']).strip()}")
+    objects = [os.path.join(d, n) for d, _, names in os.walk(tree) for n in names if n.endswith(".o")]
+    check_hardening(program, objects)
 
 
 def acceptance(build, work):
@@ -353,25 +556,49 @@ def acceptance(build, work):
     step(f"cmake --install {build} --prefix {staged}")
     run([expected("CCV_CMAKE"), "--install", build, "--prefix", staged])
     check_install(staged)
+    check_no_search_path(os.path.join(staged, installed_files()["program"]))
+    check_build_tree_search_path(os.path.join(build, "app", PROGRAM))
 
     step("x86_64-w64-mingw32-windres on the resource script")
     check_resource(os.path.join(build, "packaging", "ccvalidator.rc"), os.path.join(work, "windres"))
 
-    step("cpack -G DEB, then dpkg-deb on the package")
-    packages = os.path.join(work, "cpack")
-    run([expected("CCV_CPACK"), "-G", "DEB", "-B", packages, "--config",
-         os.path.join(build, "CPackConfig.cmake")])
-    debs = [name for name in os.listdir(packages) if name.endswith(".deb")]
-    expect(len(debs) == 1, f"cpack made {debs}, not one package")
-    arch = run(["dpkg", "--print-architecture"]).strip()
-    want = f"{PROGRAM}_{expected('CCV_VERSION')}_{arch}.deb"
-    expect(debs[0] == want, f"the package is {debs[0]}, not {want}")
-    show(f"package file: {debs[0]}")
-    check_deb(os.path.join(packages, debs[0]), work, staged)
+
+# The build.
+
+# The X11 libraries that the windows use beside Qt, by pkg-config module,
+# and the Debian package that holds each.
+X11_MODULES = {"xcb": "libxcb1-dev", "xcb-ewmh": "libxcb-ewmh-dev"}
+
+
+def required(source, work):
+    """A build without one of them would centre the help window without its
+    frame; the configure step stops instead, with one line that names the
+    package to install."""
+    shutil.rmtree(work, ignore_errors=True)
+    search = run(["pkg-config", "--variable", "pc_path", "pkg-config"]).strip().split(":")
+    for module, package in X11_MODULES.items():
+        step(f"cmake where pkg-config has no module {module}")
+        modules = os.path.join(work, module, "pkgconfig")
+        os.makedirs(modules)
+        # The modules of this machine but the one, in pkg-config's order.
+        for directory in filter(os.path.isdir, search):
+            for name in os.listdir(directory):
+                link = os.path.join(modules, name)
+                if name.endswith(".pc") and name != f"{module}.pc" and not os.path.lexists(link):
+                    os.symlink(os.path.join(directory, name), link)
+        configured = subprocess.run(
+            [expected("CCV_CMAKE"), "-S", source, "-B", os.path.join(work, module, "build"), "-DBUILD_TESTING=OFF"],
+            env=dict(os.environ, PKG_CONFIG_LIBDIR=modules, PKG_CONFIG_PATH=""), capture_output=True, text=True)
+        line = f"The pkg-config module {module} not found: install the Debian package {package}"
+        expect(configured.returncode != 0, f"the source configured without the pkg-config module {module}")
+        expect(line in [text.strip() for text in configured.stderr.splitlines()],
+               f"the configure step did not say in one line: {line}\n{configured.stderr}")
+        show(line)
 
 
 def main(argv):
-    commands = {"note": (check_note, 1), "resource": (check_resource, 2), "acceptance": (acceptance, 2)}
+    commands = {"note": (check_note, 1), "resource": (check_resource, 2), "acceptance": (acceptance, 2),
+                "debian": (debian, 3), "required": (required, 2)}
     if len(argv) < 2 or argv[1] not in commands or len(argv) - 2 != commands[argv[1]][1]:
         print(__doc__, file=sys.stderr)
         return 2

@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPointer>
 #include <QTextCursor>
 #include <QtTest>
@@ -27,6 +29,8 @@ QPlainTextEdit* Caja() { return driver::HelpTextBox(*HelpWindow()); }
 QAccessibleInterface* Interface(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
 
 QAccessibleTextInterface* Text() { return Interface(Caja())->textInterface(); }
+
+QAccessibleTextInterface* TextOf(QObject* box) { return Interface(box)->textInterface(); }
 
 // The help text's lines as the box holds them, each with its break.
 QStringList HelpLines() {
@@ -60,6 +64,13 @@ private Q_SLOTS:
     void helpTextCaretAndSelection();
     void helpTextOnTheScreen_data();
     void helpTextOnTheScreen();
+    void attributeRunsCoverTheText_data();
+    void attributeRunsCoverTheText();
+    void helpTextWords_data();
+    void helpTextWords();
+    void numberBoxSelection();
+    void numberBoxText();
+    void helpTextScrollsToARange();
 
 private:
     // The help window, shown and active.
@@ -184,6 +195,136 @@ void AccessibilityTest::helpTextOnTheScreen() {
         QCOMPARE(Text()->offsetAtPoint(inside), offset);
     }
     QCOMPARE(Text()->offsetAtPoint(viewport.bottomRight() + QPoint(5, 5)), -1);
+}
+
+// A screen reader builds what it reads of a box from its attribute runs:
+// each offset lies in one run over the whole text, the last one included.
+void AccessibilityTest::attributeRunsCoverTheText_data() {
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("number box, first digit") << false << 0;
+    QTest::newRow("number box, last digit") << false << 15;
+    QTest::newRow("number box, end") << false << 16;
+    QTest::newRow("help text, first character") << true << 0;
+    QTest::newRow("help text, last break") << true << LineStart(25) - 1;
+}
+
+void AccessibilityTest::attributeRunsCoverTheText() {
+    QFETCH(bool, help);
+    QFETCH(int, offset);
+    QObject* box = help ? static_cast<QObject*>(Caja()) : driver::NumberBox(*validate_);
+    driver::NumberBox(*validate_)->setText(QStringLiteral("4539451203987356"));
+    QAccessibleTextInterface* text = TextOf(box);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->attributes(offset, &start, &end), QString());
+    QCOMPARE(start, 0);
+    QCOMPARE(end, text->characterCount());
+}
+
+// A word runs from its first letter to the next word's, as AT-SPI reads
+// words: Ctrl+Right leaves the caret there, and the screen reader reads
+// the word that it passed from its boundaries.
+void AccessibilityTest::helpTextWords_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("boundary");  // 0 at, -1 before, 1 after
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("start");
+    const int line4 = LineStart(4);
+    QTest::newRow("at the first letter") << line4 << 0 << QStringLiteral("This ") << line4;
+    QTest::newRow("at the space after it") << line4 + 4 << 0 << QStringLiteral("This ") << line4;
+    QTest::newRow("at the next word") << line4 + 5 << 0 << QStringLiteral("is ") << line4 + 5;
+    QTest::newRow("before the next word") << line4 + 5 << -1 << QStringLiteral("This ") << line4;
+    QTest::newRow("after the first word") << line4 << 1 << QStringLiteral("is ") << line4 + 5;
+    QTest::newRow("quotes go with the word before") << line4 + 51 << 0 << QStringLiteral("that\" ") << line4 + 51;
+    QTest::newRow("the first word of the text") << 0 << 0 << QStringLiteral("Dividu's ") << 0;
+}
+
+void AccessibilityTest::helpTextWords() {
+    QFETCH(int, offset);
+    QFETCH(int, boundary);
+    QFETCH(QString, word);
+    QFETCH(int, start);
+    int from = -1;
+    int to = -1;
+    const QString found = boundary < 0   ? Text()->textBeforeOffset(offset, QAccessible::WordBoundary, &from, &to)
+                          : boundary > 0 ? Text()->textAfterOffset(offset, QAccessible::WordBoundary, &from, &to)
+                                         : Text()->textAtOffset(offset, QAccessible::WordBoundary, &from, &to);
+    QCOMPARE(found, word);
+    QCOMPARE(from, start);
+    QCOMPARE(to, start + word.size());
+}
+
+// The whole entry that Qt selects when Tab brings the focus in, and drops
+// when the focus leaves, is no selection to a screen reader; any selection
+// of the user's is, the whole entry too.
+void AccessibilityTest::numberBoxSelection() {
+    QLineEdit* box = driver::NumberBox(*validate_);
+    box->setText(QStringLiteral("4539451203987356"));
+    QAccessibleTextInterface* text = TextOf(box);
+    QVERIFY(QTest::qWaitForWindowActive(validate_));
+    for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
+        driver::Button(*validate_, "validar")->setFocus(reason);
+        box->setFocus(reason);
+        QVERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), box->text());
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
+    box->setSelection(0, 15);
+    QCOMPARE(text->selectionCount(), 1);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(start, 0);
+    QCOMPARE(end, 15);
+    box->selectAll();
+    QCOMPARE(text->selectionCount(), 1);
+    text->setSelection(0, 4, 8);
+    QCOMPARE(box->selectedText(), QStringLiteral("4512"));
+    text->removeSelection(0);
+    QVERIFY(!box->hasSelectedText());
+    QCOMPARE(text->selectionCount(), 0);
+}
+
+// The number box is read and edited through its interface as Qt's own
+// offers it.
+void AccessibilityTest::numberBoxText() {
+    QLineEdit* box = driver::NumberBox(*validate_);
+    QAccessibleInterface* accessible = Interface(box);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Enter number:"));
+    QVERIFY(accessible->state().editable);
+    QVERIFY(accessible->editableTextInterface());
+    accessible->editableTextInterface()->insertText(0, QStringLiteral("4539"));
+    QCOMPARE(box->text(), QStringLiteral("4539"));
+    accessible->editableTextInterface()->replaceText(1, 3, QStringLiteral("0"));
+    QCOMPARE(box->text(), QStringLiteral("409"));
+    // Through the box's validator, as a paste: the first line only.
+    accessible->editableTextInterface()->insertText(3, QStringLiteral("1\n2"));
+    QCOMPARE(box->text(), QStringLiteral("4091"));
+    accessible->editableTextInterface()->deleteText(3, 4);
+    QCOMPARE(box->text(), QStringLiteral("409"));
+    QCOMPARE(TextOf(box)->text(0, 3), QStringLiteral("409"));
+    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("409"));
+    TextOf(box)->setCursorPosition(1);
+    QCOMPARE(box->cursorPosition(), 1);
+    const QRect character = TextOf(box)->characterRect(2);
+    QVERIFY(character.width() > 3);
+    QCOMPARE(TextOf(box)->offsetAtPoint(character.center()), 2);
+}
+
+// Scrolling a range into view moves the view, not the caret.
+void AccessibilityTest::helpTextScrollsToARange() {
+    showHelp();
+    const int lastLine = LineStart(24);
+    Text()->scrollToSubstring(lastLine, lastLine + 5);
+    QVERIFY(Caja()->verticalScrollBar()->value() > 0);
+    QCOMPARE(Text()->cursorPosition(), 0);
+    const QRect viewport(Caja()->viewport()->mapToGlobal(QPoint(0, 0)), Caja()->viewport()->size());
+    QVERIFY(viewport.contains(Text()->characterRect(lastLine)));
+    Text()->scrollToSubstring(0, 1);
+    QCOMPARE(Caja()->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(AccessibilityTest)

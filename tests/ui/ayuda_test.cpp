@@ -81,10 +81,12 @@ private Q_SLOTS:
     void closingDestroysIt();
 
 private:
+    // The help window is centred on this one's monitor.
+    QWidget mainWindow_;
     QPointer<Ayuda> ayuda_;
 };
 
-void AyudaTest::init() { ayuda_ = Ayuda::LoadHidden(); }
+void AyudaTest::init() { ayuda_ = Ayuda::LoadHidden(mainWindow_); }
 
 void AyudaTest::cleanup() { delete ayuda_; }
 

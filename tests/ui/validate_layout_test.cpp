@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QtTest>
 
+#include "ui/contrast.h"
 #include "ui/twips.h"
 #include "ui/validate.h"
 
@@ -109,6 +111,10 @@ private Q_SLOTS:
     void textsFit_data();
     void textsFit();
     void numberFitsBox();
+    void growsWithPlatformFont_data();
+    void growsWithPlatformFont();
+    void standsOutOnBlack_data();
+    void standsOutOnBlack();
 
     void labels();
     void numberBox();
@@ -373,6 +379,103 @@ void ValidateLayoutTest::numberFitsBox() {
     QVERIFY2(metrics.horizontalAdvance(number) < room.width(),
              qPrintable(QStringLiteral("%1 px for %2 px").arg(metrics.horizontalAdvance(number)).arg(room.width())));
     QVERIFY2(metrics.height() <= box->height(), qPrintable(QString::number(metrics.height())));
+}
+
+void ValidateLayoutTest::growsWithPlatformFont_data() {
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<double>("scale");
+    // The usual desktop defaults keep the layout to the pixel.
+    QTest::newRow("9 pt") << 9.0 << 1.0;
+    QTest::newRow("12 pt") << 12.0 << 1.0;
+    QTest::newRow("14 pt") << 14.0 << 14.0 / 12;
+    QTest::newRow("16 pt") << 16.0 << 16.0 / 12;
+    QTest::newRow("24 pt") << 24.0 << 2.0;
+}
+
+void ValidateLayoutTest::growsWithPlatformFont() {
+    QFETCH(qreal, points);
+    QFETCH(double, scale);
+    const QFont usual = QApplication::font();
+    QFont platform = usual;
+    platform.setPointSizeF(points);
+    QApplication::setFont(platform);
+    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    Validate grown;
+
+    QCOMPARE(grown.geometry(), twips::ToPixels({1488, 2460, 7128, 3048}, scale));
+    for (const Expected& e : kLayout) {
+        auto* control = grown.findChild<QWidget*>(QLatin1String(e.name));
+        QCOMPARE(control->geometry(), twips::ToPixels(e.rect, scale));
+        const QString text = ControlText(control);
+        const QFontMetrics metrics(control->font());
+        // A button's caption keeps clear of its bevel; a label's text of its edges.
+        const int margin = qobject_cast<QPushButton*>(control)
+                               ? control->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control)
+                               : 0;
+        QVERIFY2(metrics.horizontalAdvance(text) + 2 * margin <= control->width(),
+                 qPrintable(QStringLiteral("%1: %2 px and margins of %3 in %4")
+                                .arg(e.name)
+                                .arg(metrics.horizontalAdvance(text))
+                                .arg(margin)
+                                .arg(control->width())));
+        QVERIFY2(metrics.height() <= control->height(), e.name);
+    }
+    // The fixed fonts grow with the layout.
+    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("titulo"))->font().pointSizeF(), 18 * scale);
+    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("enternum"))->font().pointSizeF(), 9 * scale);
+    QCOMPARE(grown.findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->font().pointSizeF(), 10.8 * scale);
+}
+
+void ValidateLayoutTest::standsOutOnBlack_data() {
+    QTest::addColumn<QPalette>("platform");
+    QTest::addColumn<bool>("outlined");
+    QTest::newRow("the usual palette") << QApplication::palette() << false;
+    // A dark theme's: faces, text box and strokes a little lighter than black.
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Light, QColor(0x4c, 0x4c, 0x4c));
+    dark.setColor(QPalette::Dark, QColor(0x23, 0x23, 0x23));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    QTest::newRow("a dark palette") << dark << true;
+}
+
+void ValidateLayoutTest::standsOutOnBlack() {
+    QFETCH(QPalette, platform);
+    QFETCH(bool, outlined);
+    const QPalette usual = QApplication::palette();
+    QApplication::setPalette(platform);
+    const auto restore = qScopeGuard([&usual] { QApplication::setPalette(usual); });
+    QCOMPARE(ui::ContrastRatio(Qt::black, Qt::white), 21.0);
+
+    Validate themed;
+    themed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&themed));
+    const QImage shot = themed.grab().toImage();
+    const auto contrast = [&shot](QPoint at) { return ui::ContrastRatio(shot.pixelColor(at), Qt::black); };
+    const auto strongest = [&](QPoint from, QPoint step, int count) {
+        double best = 1;
+        for (int i = 0; i < count; ++i) best = std::max(best, contrast(from + i * step));
+        return best;
+    };
+
+    // The frame's line, across its left edge at the middle.
+    const QRect frame = themed.findChild<QWidget*>(QStringLiteral("marco"))->geometry();
+    QVERIFY2(strongest({frame.left(), frame.center().y()}, {1, 0}, 4) >= ui::kBoundaryContrast, "the frame's line");
+    for (const char* name : {"quesesto", "salir", "validar", "cajadetexto"}) {
+        QWidget* control = themed.findChild<QWidget*>(QLatin1String(name));
+        const QRect rect(control->mapTo(&themed, QPoint(0, 0)), control->size());
+        // Each edge, from the pixel just outside it to a few inside.
+        const double edges[] = {
+            strongest({rect.left() - 1, rect.center().y()}, {1, 0}, 4),
+            strongest({rect.right() + 1, rect.center().y()}, {-1, 0}, 4),
+            strongest({rect.center().x(), rect.top() - 1}, {0, 1}, 4),
+            strongest({rect.center().x(), rect.bottom() + 1}, {0, -1}, 4),
+        };
+        QVERIFY2(*std::min_element(std::begin(edges), std::end(edges)) >= ui::kBoundaryContrast, name);
+        // An outline only where the platform's face would not show.
+        QCOMPARE(shot.pixelColor(rect.topLeft() - QPoint(1, 1)) != QColor(Qt::black), outlined);
+    }
 }
 
 void ValidateLayoutTest::labels() {

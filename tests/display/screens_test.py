@@ -1,0 +1,111 @@
+"""Where the windows stand when the screen is more than one plain monitor:
+two monitors side by side, a screen that changes size while the help window
+is hidden, Qt's fractional scale factors, and cwm, which frames a window with
+nothing but an X border. Each case runs on an X display of its own."""
+
+import subprocess
+import tempfile
+import unittest
+
+from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
+
+from private_display import SCREEN, PrivateDisplay, wait_until
+from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, end, program_path, px
+
+OPENBOX = ["openbox", "--sm-disable"]
+CWM = ["cwm"]
+# Two monitors side by side on one wide X screen: x, y, width, height.
+LEFT = (0, 0, 1280, 1024)
+RIGHT = (1280, 0, 1280, 1024)
+
+
+class ScreensTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = program_path()
+
+    def session(self, command, size=SCREEN):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        screen = PrivateDisplay(work.name, command, ewmh=True, name=command[0], size=size)
+        self.addCleanup(screen.close)
+        return screen
+
+    def xrandr(self, screen, *arguments):
+        subprocess.run(["xrandr", *arguments], env=screen.env, check=True, stdout=subprocess.DEVNULL)
+
+    def start(self, screen, scale=None):
+        """Starts the program; returns its process and its main window, shown."""
+        env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
+        process = subprocess.Popen([self.path], env=env, stdin=subprocess.DEVNULL)
+        self.addCleanup(end, process)
+        main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
+        return process, main
+
+    def open_help(self, screen, process, main, scale=1):
+        screen.to_front(main)
+        screen.press(main, "quesesto", scale)
+        return wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None), "the help window")
+
+    def close_help(self, screen, process, help_window):
+        screen.close_window(help_window)
+        wait_until(lambda: not screen.windows(process.pid, HELP_TITLE), "the help window to close")
+
+    def test_two_monitors_the_right_one_primary(self):
+        screen = self.session(OPENBOX, size=(2560, 1024))
+        # The left one takes the X screen's only output; the right one has none.
+        self.xrandr(screen, "--setmonitor", "left", "1280/339x1024/271+0+0", "screen")
+        self.xrandr(screen, "--setmonitor", "*right", "1280/339x1024/271+1280+0", "none")
+        wait_until(lambda: len(screen.root.xrandr_get_monitors().monitors) == 2, "the X server to list two monitors")
+
+        process, main = self.start(screen)
+        x, y, _, _ = screen.client_rect(main)
+        self.assertEqual((x, y), (RIGHT[0] + px(MAIN_CLIENT[0]), RIGHT[1] + px(MAIN_CLIENT[1])),
+                         "the main window is not at its place on the primary monitor")
+        help_window = self.open_help(screen, process, main)
+        screen.wait_centred(help_window, "first show, on the primary monitor", RIGHT)
+
+        self.close_help(screen, process, help_window)
+        screen.move(main, 100, 200)
+        wait_until(lambda: screen.outer_rect(main)[:2] == (100, 200), "openbox to move the main window to the left")
+        help_window = self.open_help(screen, process, main)
+        screen.wait_centred(help_window, "reopened with the main window on the left monitor", LEFT)
+
+    def test_a_screen_that_changed_size_while_the_help_window_was_hidden(self):
+        # Xvfb's screen cannot grow past the size that it starts with.
+        screen = self.session(OPENBOX, size=(1920, 1200))
+        for width, height in ((1280, 1024), (800, 600)):
+            mode = f"{width}x{height}"
+            self.xrandr(screen, "--newmode", mode, "0", *[str(width)] * 4, *[str(height)] * 4)
+            self.xrandr(screen, "--addmode", "screen", mode)
+
+        def resize(width, height):
+            self.xrandr(screen, "--output", "screen", "--mode", f"{width}x{height}", "--fb", f"{width}x{height}")
+            wait_until(lambda: screen.root.get_geometry().width == width, f"the screen to become {width} wide")
+
+        for width, height in ((800, 600), (1920, 1200)):
+            with self.subTest(f"to {width} x {height}"):
+                resize(1280, 1024)
+                process, main = self.start(screen)
+                resize(width, height)
+                help_window = self.open_help(screen, process, main)
+                screen.wait_centred(help_window, f"first show after a change to {width} x {height}",
+                                    (0, 0, width, height))
+                end(process)
+
+    def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
+        # At 1.75 Qt's whole logical pixels miss the device pixel that centres
+        # the window under either manager.
+        for what, command, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
+                                     ("cwm, an X border only", CWM, 1), ("cwm at 1.75", CWM, 1.75)):
+            with self.subTest(what):
+                screen = self.session(command)
+                process, main = self.start(screen, scale)
+                help_window = self.open_help(screen, process, main, scale)
+                screen.wait_centred(help_window, f"first show under {what}")
+                end(process)
+
+
+if __name__ == "__main__":
+    unittest.main()
