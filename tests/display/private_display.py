@@ -55,8 +55,9 @@ def displays_locked():
 
 class PrivateDisplay(Display):
     """Xvfb of `size` with the WindowManager `manager` on it (none if None),
-    and the connection to both, which also keeps Xvfb from resetting
-    between clients. `env` is the environment of a program on it."""
+    and the connection to both. Xvfb never resets: a reset when its last
+    client leaves refuses whoever connects meanwhile, the window manager
+    too. `env` is the environment of a program on it."""
 
     def __init__(self, work, manager=None, size=SCREEN):
         self.work = work
@@ -65,7 +66,7 @@ class PrivateDisplay(Display):
         with displays_locked():
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-dpi", "96",
-                 "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as numbers:
                 name = ":" + numbers.readline().strip()
