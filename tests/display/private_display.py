@@ -8,6 +8,7 @@ import collections
 import contextlib
 import fcntl
 import os
+import shutil
 import subprocess
 
 from Xlib import X
@@ -20,25 +21,25 @@ SCREEN = (1280, 1024)
 # does this.
 DISPLAYS_LOCK = os.path.join(os.environ.get("TMPDIR") or "/tmp", "ccvalidator-displays.lock")
 
-# A window manager as a private display starts it: its name, its command
-# and environment, and whether it keeps EWMH properties, whose check window
-# then tells that it has taken over.
-WindowManager = collections.namedtuple("WindowManager", "name command env ewmh", defaults=({}, False))
+# A window manager as a private display starts it: its name, its command,
+# the Debian package of the command, its environment, and whether it keeps
+# EWMH properties, whose check window then tells that it has taken over.
+WindowManager = collections.namedtuple("WindowManager", "name command package env ewmh", defaults=(None, {}, False))
 
 # The managers of the tests and the benchmarks; KWin and mutter as
 # compositors without compositing, for which Xvfb has no GL.
 WINDOW_MANAGERS = {manager.name: manager for manager in (
-    WindowManager("openbox", ["openbox", "--sm-disable"], ewmh=True),
-    WindowManager("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], ewmh=True),
-    WindowManager("kwin_x11", ["kwin_x11", "--replace"], {"KWIN_COMPOSE": "N"}, ewmh=True),
-    WindowManager("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"], ewmh=True),
+    WindowManager("openbox", ["openbox", "--sm-disable"], "openbox", ewmh=True),
+    WindowManager("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], "mutter", ewmh=True),
+    WindowManager("kwin_x11", ["kwin_x11", "--replace"], "kwin-x11", {"KWIN_COMPOSE": "N"}, ewmh=True),
+    WindowManager("xfwm4", ["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"], "xfwm4", ewmh=True),
     # Tells the frame only once it has mapped the window, and never answers
     # _NET_REQUEST_FRAME_EXTENTS, which it lists.
-    WindowManager("fluxbox", ["fluxbox"], ewmh=True),
+    WindowManager("fluxbox", ["fluxbox"], "fluxbox", ewmh=True),
     # Frames a window with a window of its own and keeps no EWMH property.
-    WindowManager("twm", ["twm"]),
+    WindowManager("twm", ["twm"], "twm"),
     # Frames a window with nothing but an X border.
-    WindowManager("cwm", ["cwm"], ewmh=True),
+    WindowManager("cwm", ["cwm"], "cwm", ewmh=True),
 )}
 
 
@@ -78,6 +79,10 @@ class PrivateDisplay(Display):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
         if manager:
+            if manager.package and not shutil.which(manager.command[0]):
+                self.close()
+                raise AssertionError(f"{manager.name} is not installed: install the package {manager.package} "
+                                     "(./test.sh does)")
             self.wm = subprocess.Popen(manager.command, env=dict(self.env, **manager.env), stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_until(lambda: self.managed(manager.ewmh), f"{manager.name} to manage the screen", poll=0.05)
