@@ -1,9 +1,12 @@
-"""Drives the real ccvalidator on a real X display, as a user would.
+"""Drives the real ccvalidator on a real X display, as a user would: the
+one driver of the display tests, the private displays (private_display.py)
+and the benchmarks.
 
 Keys and clicks go through XTEST, so they travel the same road as a user's;
 what the window manager knows (titles, icons, frames, focus, state) is read
-from the EWMH properties that the window manager and Qt keep on the windows. Every wait
-is a poll with a deadline, so a slow machine only makes a test slower.
+from the EWMH properties that the window manager and Qt keep on the windows,
+and from the manager's frame window where it keeps none. Every wait is a
+poll with a deadline, so a slow machine only makes a test slower.
 """
 
 import collections
