@@ -51,16 +51,6 @@ def centred(margins):
     return abs(left - right) <= 1 and abs(top - bottom) <= 1
 
 
-def loaded_help_window(desktop, program):
-    """The help window that the program loads hidden at start."""
-    def probe():
-        for window in desktop.root.query_tree().children:
-            if desktop.pid(window) == program.pid and desktop.title(window) == HELP_TITLE:
-                return window
-        return None
-    return xdriver.wait_until(probe, "the help window loaded at start")
-
-
 def wait_map(watch, window, since):
     """Seconds from `since` to the MapNotify of `window` on `watch`, read as
     soon as it arrives."""
@@ -81,7 +71,7 @@ def show_help(desktop, program, main):
     it does not get there)."""
     desktop.activate(main)
     program.wait_focus(main, "the main window to come to the front")
-    help_window = loaded_help_window(desktop, program)
+    help_window = program.wait_hidden_window(HELP_TITLE)
     # A connection of its own, which sees the map as it comes.
     watch = xdriver.Display(desktop.name)
     watch.d.create_resource_object("window", help_window.id).change_attributes(event_mask=X.StructureNotifyMask)

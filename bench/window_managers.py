@@ -63,8 +63,7 @@ def measure(manager, path):
             session.to_front(main)
 
             # The first show: the help window loaded hidden at start.
-            hidden = wait_until(lambda: (session.windows(program.pid, HELP_TITLE, shown=False) or [None])[0],
-                                "the hidden help window")
+            hidden = program.wait_hidden_window(HELP_TITLE)
             clicked = session.press(main, "quesesto")
             wait_until(lambda: session.is_viewable(hidden), "the help window's map", poll=0.0002)
             first = (time.monotonic() - clicked) * 1000, settled(lambda: session.margins(hidden))

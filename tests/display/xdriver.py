@@ -188,10 +188,6 @@ class Display:
         walk(self.root, 0)
         return found
 
-    def windows(self, pid, title, shown=True):
-        """The client windows of process pid with this title, mapped or (shown=False) not."""
-        return [w for w in self.top_levels(pid) if self.title(w) == title and self.is_viewable(w) == shown]
-
     def screen_size(self):
         screen = self.d.screen()
         return screen.width_in_pixels, screen.height_in_pixels
@@ -716,6 +712,17 @@ class Program:
             self._alive(what)
             found = self.windows_titled(title)
             return found[0] if found else None
+        return wait_until(probe, what, timeout)
+
+    def wait_hidden_window(self, title, timeout=DEADLINE):
+        """A window of ours with this title that is not mapped, such as the
+        help window that the program loads hidden at start."""
+        what = f"a hidden window titled {title!r}"
+
+        def probe():
+            self._alive(what)
+            return next((w for w in self.display.top_levels(self.pid)
+                         if self.display.title(w) == title and not self.display.is_viewable(w)), None)
         return wait_until(probe, what, timeout)
 
     def wait_new_window(self, known, what, timeout=DEADLINE):
