@@ -9,7 +9,8 @@ both its Wayland and its X display at hand."""
 import os
 import unittest
 
-from xdriver import BUY, HELP_TITLE, MAIN_CLIENT, VALID, ProgramTestCase, Rect, px, wait_until
+from main_window_test import BUY
+from xdriver import HELP_TITLE, MAIN_CLIENT, VALID, ProgramTestCase, Rect, px, wait_until
 
 
 class DesktopTest(ProgramTestCase):

@@ -30,8 +30,6 @@ from Xlib.protocol import event
 TWIPS_PER_PIXEL = 15
 TITLE = "Dividu's Credit Card Number Validator"
 HELP_TITLE = "What's this?"
-# The title of the verdict on a valid number.
-BUY = "Buy with this!!!"
 VALID = "4539451203987356"
 
 # The main window's client area on the screen in twips: its fixed place and size.
