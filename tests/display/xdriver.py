@@ -201,6 +201,13 @@ class Display:
         value = self.prop(window, "_NET_FRAME_EXTENTS")
         return tuple(int(v) for v in value) if value is not None and len(value) == 4 else None
 
+    def frame(self, window):
+        """The child of the root window that holds the client: the manager's
+        frame window, or the client itself where nothing frames it."""
+        while (parent := window.query_tree().parent).id != self.root.id:
+            window = parent
+        return window
+
     def outer_rect(self, window):
         """The window with its frame: the frame that the manager states in
         _NET_FRAME_EXTENTS, or else the manager's frame window around it (its
@@ -210,10 +217,7 @@ class Display:
         if extents is not None:
             left, right, top, bottom = extents
             return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
-        frame = window  # the child of the root window that holds the client
-        while (parent := frame.query_tree().parent).id != self.root.id:
-            frame = parent
-        geometry = frame.get_geometry()
+        geometry = self.frame(window).get_geometry()
         border = geometry.border_width
         return Rect(geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border)
 
