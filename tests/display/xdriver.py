@@ -294,7 +294,9 @@ class Display:
         """Whether the keyboard goes to window, as the server sees it and, where
         the window manager keeps an active window, the manager too."""
         focus = self.focus_window()
-        return getattr(focus, "id", focus) == window.id and self.active_window() in (None, window.id)
+        if getattr(focus, "id", focus) != window.id:
+            return False
+        return not self.supports("_NET_ACTIVE_WINDOW") or self.active_window() == window.id
 
     # Input, as a user gives it.
 
