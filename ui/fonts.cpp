@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "qstring_view.h"
 
 namespace ui {
 namespace {
@@ -56,7 +55,7 @@ QFont ResolveFont(const FontChoice& wanted) {
 
     // fontconfig would answer a missing family with its default sans-serif,
     // which is neither fixed-pitch nor narrow enough; choose explicitly.
-    QString family = ToQString(wanted.family);
+    QString family = QString::fromUtf8(wanted.family);
     if (const Fallback* fallback = FallbackFor(wanted.family)) {
         // The names are plain family names: the list of installed families
         // answers without the alias resolution of QFontDatabase::hasFamily,
@@ -67,8 +66,8 @@ QFont ResolveFont(const FontChoice& wanted) {
         };
         if (!isInstalled(family)) {
             for (const std::string_view substitute : fallback->substitutes) {
-                if (!substitute.empty() && isInstalled(ToQString(substitute))) {
-                    family = ToQString(substitute);
+                if (!substitute.empty() && isInstalled(QString::fromUtf8(substitute))) {
+                    family = QString::fromUtf8(substitute);
                     break;
                 }
             }
