@@ -15,7 +15,7 @@ cmake -S . -B build-perf -G Ninja -DCMAKE_BUILD_TYPE=Release -DCCV_BENCH=ON -DBU
 cmake --build build-perf --target ccvalidator floor >/dev/null
 
 source tests/display/xsession.sh
-xsession_start
+xsession_start openbox
 
 step "Measuring (${RUNS:-20} runs each)"
 /usr/bin/python3 bench/startup.py --program build-perf/app/ccvalidator --floor build-perf/bench/floor/floor \
