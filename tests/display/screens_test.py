@@ -131,7 +131,7 @@ class ScreensTest(unittest.TestCase):
         screen = self.session(OPENBOX)
         process, main = self.start(screen, 2)
         self.assertEqual(screen.client_rect(main), tuple(2 * px(twips) for twips in MAIN_CLIENT),
-                         f"the main window is not at twice its place and size at scale 2")
+                         "the main window is not at twice its place and size at scale 2")
         help_window = self.open_help(screen, process, main, 2)
         screen.wait_centred(help_window, "first show at scale 2")
 
