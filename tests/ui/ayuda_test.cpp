@@ -308,8 +308,10 @@ void AyudaTest::maximiseMinimiseRestore() {
     ayuda_->showMaximized();
     QTRY_VERIFY(ayuda_->size() != kClientSize);
     QTRY_COMPARE(caja->geometry(), ayuda_->rect());
-    // The whole text fits, and both scroll bars stay.
+    // The whole text fits, and both scroll bars stay, also past the layout
+    // pass that would hide one that is not needed.
     QCOMPARE(caja->verticalScrollBar()->maximum(), 0);
+    QCoreApplication::processEvents();
     QVERIFY(caja->verticalScrollBar()->isVisible() && caja->horizontalScrollBar()->isVisible());
 
     ayuda_->showMinimized();
