@@ -208,6 +208,11 @@ class Display:
             window = parent
         return window
 
+    def above(self, upper, lower):
+        """Whether the window `upper` stands in front of `lower`."""
+        order = [child.id for child in self.root.query_tree().children]  # from the bottom up
+        return order.index(self.frame(upper).id) > order.index(self.frame(lower).id)
+
     def outer_rect(self, window):
         """The window with its frame: the frame that the manager states in
         _NET_FRAME_EXTENTS, or else the manager's frame window around it (its
@@ -398,6 +403,12 @@ class Display:
         """Brings a window to the front and gives it the focus, as a user does
         from a task bar."""
         self.send_to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+
+    def raise_window(self, window):
+        """Brings the window in front of the others, as a user does from its
+        title bar; a manager that keeps the stacking order is asked to."""
+        window.configure(stack_mode=X.Above)
+        self.d.sync()
 
     def to_front(self, window):
         """Brings the window to the front with the focus, where the manager
