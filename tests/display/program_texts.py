@@ -25,6 +25,8 @@ MAIN_CONTROLS = {
     "enternum": Control("marco", (120, 960, 1332, 372), "Enter number:"),
     "titulo": Control("Validate", (1200, 240, 5052, 492), "Credit Card Number Validator"),
 }
+# Assistive tools name the number box, which holds no text of its own, after its label.
+NUMBER_BOX_NAME = MAIN_CONTROLS["enternum"].text
 
 HELP_TITLE = "What's this?"
 # The help window's client area where it is loaded, in twips; the load
