@@ -52,7 +52,7 @@ class MainWindowTest(ProgramTestCase):
         program, main = self.start()
         self.assertEqual(self.desktop.title(main), MAIN_TITLE)
         self.assertIn((32, 32), self.desktop.icons(main), "no 32 x 32 image in _NET_WM_ICON")
-        # (99, 164) and 475 x 203 pixels: the client area, not the frame.
+        # The client area, not the frame.
         self.assertEqual(self.desktop.client_rect(main), Rect(*(px(v) for v in MAIN_CLIENT)),
                          f"client area not at {MAIN_CLIENT[:2]} twips with {MAIN_CLIENT[2]} x {MAIN_CLIENT[3]} twips")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED_VERT", self.desktop.wm_state(main))
