@@ -32,10 +32,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::saveStateRequest, neverRestart);
 
     ui::Validate validate;
-    // The program presents itself with the main window's icon, decoded once.
-    QApplication::setWindowIcon(validate.windowIcon());
     validate.load();
     validate.show();
+    // The program presents itself with the main window's icon, decoded once.
+    // Set only now: Qt writes the application's icon to each window that it
+    // creates, and the window's own icon after it, so the main window's icon
+    // goes to the window system once.
+    QApplication::setWindowIcon(validate.windowIcon());
     QApplication::exec();
     // Every normal end is a success; no handler reports a failure.
     return 0;

@@ -6,12 +6,18 @@ sees each new top-level window as it is created, and takes the moment the
 MapNotify of the expected window (known by its process and title) arrives,
 and the moment of its first drawing, from a DAMAGE object made on the window
 when it was created: the map alone would not count work that a program puts
-off until its first paint. Nothing is polled at coarse intervals. Prints
-minimum, median and maximum of each figure.
+off until its first paint. Nothing is polled at coarse intervals.
+
+Start-up is measured in rounds, each of which starts every program under
+every condition once, in a random order; each start is compared with the
+floor's in the same round. Response times print as minimum, median and
+maximum.
 """
 
 import argparse
+import math
 import os
+import random
 import select
 import signal
 import statistics
@@ -34,7 +40,7 @@ from xdriver import px  # noqa: E402
 DEADLINE = 20.0  # seconds for any one window to appear
 
 # The titles of the windows that each figure waits for.
-FLOOR_TITLE = "floor"
+FLOOR, FLOOR_TITLE = "floor", "floor"
 BOX_TITLE = VERDICTS["NonNumeric"].title  # "Validate" on the empty number box
 
 
@@ -231,10 +237,6 @@ def summary(values, unit, scale=1.0):
                                         max(values) * scale, unit)
 
 
-def ratio(figures, key):
-    return statistics.median(figures["ccvalidator"][key]) / statistics.median(figures["floor"][key])
-
-
 def bus_environment(env, bus):
     """env with the given session bus, or with none. Without one, a bare Qt
     program autolaunches a bus through libdbus and leaves it running; the
@@ -245,20 +247,86 @@ def bus_environment(env, bus):
     return env
 
 
-def measure_startup(watcher, programs, runs, cold, tmp, bus):
-    figures = {name: {"map": [], "paint": [], "rss": []} for name in programs}
-    for _ in range(runs):
-        for name, (program, title) in programs.items():
-            env = bus_environment(cold_environment(tmp) if cold else dict(os.environ), bus)
-            if name == "ccvalidator" and not bus:
+# The conditions of a start: warm or cold (a fresh fontconfig cache), with a
+# session bus as on a desktop or without one as under ssh -X, xvfb-run and
+# in containers.
+CONDITIONS = [(cold, with_bus) for with_bus in (True, False) for cold in (False, True)]
+
+
+def condition_label(cold, with_bus):
+    return "%s, %s a bus" % ("cold" if cold else "warm", "with" if with_bus else "without")
+
+
+def measure_startup(watcher, programs, rounds, tmp, bus):
+    """figures[(name, cold, with_bus)] -> {"map", "paint", "rss"}: one value a
+    round. Each round starts every program under every condition once, in
+    an order drawn anew, so that a change of load on the machine falls on
+    all of them alike rather than on the one that runs at that moment."""
+    variants = [(name, cold, with_bus) for name in programs for cold, with_bus in CONDITIONS]
+    figures = {variant: {"map": [], "paint": [], "rss": []} for variant in variants}
+    for _ in range(rounds):
+        random.shuffle(variants)
+        for variant in variants:
+            name, cold, with_bus = variant
+            program, title = programs[name]
+            env = bus_environment(cold_environment(tmp) if cold else dict(os.environ), bus if with_bus else None)
+            if name != FLOOR and not with_bus:
                 del env["DBUS_SESSION_BUS_ADDRESS"]  # it finds out itself
             proc, mapped, painted = start_once(watcher, program, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
-            figures[name]["rss"].append(rss_kib(proc.pid))
+            figures[variant]["rss"].append(rss_kib(proc.pid))
             stop(proc)
-            figures[name]["map"].append(mapped)
-            figures[name]["paint"].append(painted)
+            figures[variant]["map"].append(mapped)
+            figures[variant]["paint"].append(painted)
     return figures
+
+
+def median_interval(values, confidence=0.95):
+    """The order statistics around the median that hold it with the given
+    confidence, whatever the distribution: the sign test's interval."""
+    ordered = sorted(values)
+    n = len(ordered)
+    below = 0.0  # the chance that fewer than `count` values fall below the median
+    count = 0
+    while True:
+        step = math.comb(n, count) / 2 ** n
+        if below + step > (1 - confidence) / 2:
+            break
+        below += step
+        count += 1
+    if count == 0:
+        return ordered[0], ordered[-1]  # too few rounds: the whole range
+    return ordered[count - 1], ordered[n - count]
+
+
+def ratio_figure(numerators, denominators):
+    """The median of the round-by-round ratios, the 95 % interval of that
+    median, and the quartiles of the ratios."""
+    ratios = [a / b for a, b in zip(numerators, denominators)]
+    first, median, third = statistics.quantiles(ratios, n=4, method="inclusive")
+    low, high = median_interval(ratios)
+    return "%5.3f (%5.3f-%5.3f) [%5.3f-%5.3f]" % (median, low, high, first, third)
+
+
+def report_startup(window_manager, figures, programs, rounds):
+    print("\n%s, %d rounds: the ratio to the floor in the same round, its median over the rounds"
+          " (the 95 %% interval of that median) [the quartiles of the ratios]" % (window_manager, rounds))
+    print("  %-19s %-11s %7s %-33s %7s %-33s %s" % ("", "", "map ms", "to the map", "draw ms",
+                                                 "to the first drawing", "idle memory"))
+    for cold, with_bus in CONDITIONS:
+        floor = figures[(FLOOR, cold, with_bus)]
+        for name in programs:
+            mine = figures[(name, cold, with_bus)]
+            columns = ["%7.1f" % (statistics.median(mine["map"]) * 1000),
+                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["map"], floor["map"])),
+                       "%7.1f" % (statistics.median(mine["paint"]) * 1000),
+                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["paint"], floor["paint"]))]
+            if name == FLOOR:
+                columns.append("%d KiB" % statistics.median(mine["rss"]))
+            else:
+                columns.append("%5.3f" % (statistics.median(mine["rss"]) / statistics.median(floor["rss"])))
+            print("  %-19s %-11s %s" % (condition_label(cold, with_bus) if name == FLOOR else "", name,
+                                        " ".join(columns)))
 
 
 def press(watcher, pid, button, title):
@@ -270,70 +338,73 @@ def press(watcher, pid, button, title):
     return window, mapped - t0, watcher.first_paint(window) - t0
 
 
-def measure_response(watcher, program, presses):
-    proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
-    figures = {"box": ([], []), "help": ([], [])}
+def measure_response(watcher, program, starts, presses):
+    """Times from the click to the verdict box and to the help window: its
+    first show, loaded hidden at start, and its reopening once closed."""
+    figures = {key: ([], []) for key in ("box", "help first", "help again")}
     desktop = xdriver.Desktop()
     try:
-        time.sleep(0.5)
-        for _ in range(presses):
-            window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
-            figures["box"][0].append(mapped)
-            figures["box"][1].append(painted)
-            watcher.key("Return")
-            watcher.next_unmap(window)
-        for _ in range(presses):
-            window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
-            figures["help"][0].append(mapped)
-            figures["help"][1].append(painted)
-            desktop.wm_close(window)
-            watcher.next_unmap(window)
+        for _ in range(starts):
+            proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
+            try:
+                time.sleep(0.5)
+                for _ in range(presses):
+                    window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
+                    figures["box"][0].append(mapped)
+                    figures["box"][1].append(painted)
+                    watcher.key("Return")
+                    watcher.next_unmap(window)
+                for again in range(presses + 1):
+                    window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
+                    key = "help again" if again else "help first"
+                    figures[key][0].append(mapped)
+                    figures[key][1].append(painted)
+                    desktop.wm_close(window)
+                    watcher.next_unmap(window)
+            finally:
+                stop(proc)
         return figures
     finally:
         desktop.close()
-        stop(proc)
 
 
-def report_startup(label, figures, programs, runs):
-    print("\n%s %d runs each     min     median        max" % (label, runs))
-    for name in programs:
-        print("  %-12s exec to map     %s" % (name, summary(figures[name]["map"], "ms", 1000)))
-        print("  %-12s exec to painted %s" % (name, summary(figures[name]["paint"], "ms", 1000)))
-        print("  %-12s idle VmRSS      %s" % (name, summary(figures[name]["rss"], "KiB")))
-    print("  ratio of medians: start-up %.2f to map, %.2f to painted; idle memory %.2f (goal: 1.05 or less)"
-          % (ratio(figures, "map"), ratio(figures, "paint"), ratio(figures, "rss")))
+def report_response(name, window_manager, figures, starts, presses):
+    print("\n%s under %s: response over %d starts, %d presses each   min     median        max"
+          % (name, window_manager, starts, presses))
+    for key, what in (("box", "click Validate to box"), ("help first", "click What's this? to help"),
+                      ("help again", "again, once it was closed")):
+        mapped, painted = figures[key]
+        print("  %-28s map     %s" % (what, summary(mapped, "ms", 1000)))
+        print("  %-28s painted %s" % ("", summary(painted, "ms", 1000)))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--before", help="an earlier build of the program, measured beside it")
     parser.add_argument("--floor", required=True)
-    parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--window-manager", default="openbox", help="its name, for the tables")
     args = parser.parse_args()
 
     watcher = Watcher()
-    programs = {"ccvalidator": (args.program, MAIN_TITLE), "floor": (args.floor, FLOOR_TITLE)}
+    programs = {FLOOR: (args.floor, FLOOR_TITLE), "ccvalidator": (args.program, MAIN_TITLE)}
+    if args.before:
+        programs["before"] = (args.before, MAIN_TITLE)
     with tempfile.TemporaryDirectory() as tmp:
-        # A desktop session has a session bus; ssh -X, xvfb-run and
-        # containers have none.
         bus = xdriver.SessionBus(os.path.join(tmp, "bus"))
         try:
-            for label, cold, session_bus in (("warm, with a session bus,", False, bus),
-                                             ("cold, with a session bus,", True, bus),
-                                             ("warm, without a session bus,", False, None),
-                                             ("cold, without a session bus,", True, None)):
-                report_startup(label, measure_startup(watcher, programs, args.runs, cold, tmp, session_bus),
-                               programs, args.runs)
+            figures = measure_startup(watcher, programs, args.rounds, tmp, bus)
         finally:
             bus.stop()
+    report_startup(args.window_manager, figures, programs, args.rounds)
+    sys.stdout.flush()
 
-
-    figures = measure_response(watcher, args.program, args.runs)
-    print("\nresponse, %d presses each           min     median        max" % args.runs)
-    for key, what, goal in (("box", "click Validate to box", 20), ("help", "click What's this? to help", 50)):
-        mapped, painted = figures[key]
-        print("  %-26s map     %s (goal: median %d ms or less)" % (what, summary(mapped, "ms", 1000), goal))
-        print("  %-26s painted %s" % ("", summary(painted, "ms", 1000)))
+    starts, presses = 5, 4
+    for name, (program, _title) in programs.items():
+        if name != FLOOR:
+            report_response(name, args.window_manager, measure_response(watcher, program, starts, presses),
+                            starts, presses)
     return 0
 
 

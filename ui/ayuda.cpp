@@ -28,7 +28,6 @@ QList<QRect> MonitorGeometries() {
 Ayuda::Ayuda(const QWidget& mainWindow) : mainWindow_(mainWindow) {
     setAttribute(Qt::WA_DeleteOnClose);
     SetUpWindow(*this, ayuda_layout::kWindow);
-    setWindowIcon(HelpIcon());
     caja_ = AddTextBox(*this, ayuda_layout::kCaja, ayuda_layout::kCajaFont);
     caja_->setAccessibleName(QString::fromUtf8(ayuda_layout::kCajaName));
     // The only control holds the focus whenever the window is active.
@@ -42,6 +41,7 @@ Ayuda* Ayuda::LoadHidden(const QWidget& mainWindow) {
 }
 
 void Ayuda::ShowInFront() {
+    Prepare();
     // The place from the load is on monitors that are no more, or have
     // another size: the window would stand off-centre or off the screen.
     if (!isVisible() && MonitorGeometries() != screens_) {
@@ -54,6 +54,17 @@ void Ayuda::ShowInFront() {
     activateWindow();
 }
 
+void Ayuda::Prepare() {
+    if (frame_) return;
+    // Before the platform window: one made with the program's icon would
+    // carry that first.
+    setWindowIcon(HelpIcon());
+    frame_ = new FrameExtents(*this);
+    connect(frame_, &FrameExtents::changed, this, &Ayuda::frameChanged);
+    // Never shown yet, the window stands where the load put it.
+    centre(frame_->margins());
+}
+
 void Ayuda::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     caja_->resize(width(), height());
@@ -63,9 +74,12 @@ void Ayuda::load() {
     caja_->move(0, 0);
 
     readScreen();
-    frame_ = new FrameExtents(*this);
-    connect(frame_, &FrameExtents::changed, this, &Ayuda::frameChanged);
-    centre(frame_->margins());
+    if (FrameExtents::KnownAtCreation()) {
+        Prepare();
+    } else {
+        // By the frame as far as it is known before the window manager is asked.
+        centre(QMargins());
+    }
 }
 
 void Ayuda::readScreen() {
@@ -81,8 +95,9 @@ void Ayuda::centre(const QMargins& frame) {
     remember(geometry().topLeft());
     // Qt's whole logical pixels miss some device pixels at a fractional
     // scale, and each size and edge above is rounded: centred to the device
-    // pixel, where the window system can place the window at any.
-    if (const auto device = monitor_ ? frame_->devicePixels(*monitor_) : std::nullopt) {
+    // pixel, where the window system can place the window at any, once the
+    // platform window exists.
+    if (const auto device = monitor_ && frame_ ? frame_->devicePixels(*monitor_) : std::nullopt) {
         const QRect& monitor = device->monitor;
         const QSize outerPixels = device->client.grownBy(device->frame);
         remember(frame_->moveInDevicePixels(

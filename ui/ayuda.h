@@ -35,7 +35,16 @@ public:
     // and brings it to the front as the active window. It keeps its place
     // and size; only a window not shown yet, loaded while the screens were
     // otherwise, is centred again first, on the main window's monitor.
+    // Prepares it first if need be.
     void ShowInFront();
+
+    // Makes what the window needs of the window system: its icon, its
+    // platform window, and the window manager's word on its frame. Done at
+    // the load where the frame comes with the platform window, at the show
+    // at the latest; the main window asks for it once it has been drawn, so
+    // that the help window costs the main window's start nothing and still
+    // comes centred by its real frame.
+    void Prepare();
 
 protected:
     // The resize handler: the text box fills the client area.
@@ -62,6 +71,7 @@ private:
 
     const QWidget& mainWindow_;
     ReadOnlyTextBox* caja_ = nullptr;
+    // Once the window is prepared.
     const FrameExtents* frame_ = nullptr;
     QPointer<QScreen> monitor_;
     QRect screen_;

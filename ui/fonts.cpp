@@ -44,6 +44,15 @@ const Fallback* FallbackFor(std::string_view family) {
     return nullptr;
 }
 
+// The names are plain family names: the list of installed families answers
+// without the alias resolution of QFontDatabase::hasFamily, which costs
+// fontconfig a substitution pass per name. Read once: building the list
+// walks every installed font.
+bool IsInstalled(const QString& family) {
+    static const QStringList installed = QFontDatabase::families();
+    return installed.contains(family, Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 QFont ResolveFont(const FontChoice& wanted) {
@@ -58,16 +67,9 @@ QFont ResolveFont(const FontChoice& wanted) {
     // which is neither fixed-pitch nor narrow enough; choose explicitly.
     QString family = ToQString(wanted.family);
     if (const Fallback* fallback = FallbackFor(wanted.family)) {
-        // The names are plain family names: the list of installed families
-        // answers without the alias resolution of QFontDatabase::hasFamily,
-        // which costs fontconfig a substitution pass per name.
-        const QStringList installed = QFontDatabase::families();
-        const auto isInstalled = [&installed](const QString& name) {
-            return installed.contains(name, Qt::CaseInsensitive);
-        };
-        if (!isInstalled(family)) {
+        if (!IsInstalled(family)) {
             for (const std::string_view substitute : fallback->substitutes) {
-                if (!substitute.empty() && isInstalled(ToQString(substitute))) {
+                if (!substitute.empty() && IsInstalled(ToQString(substitute))) {
                     family = ToQString(substitute);
                     break;
                 }

@@ -259,6 +259,8 @@ private:
     bool mapped_ = false;
 };
 
+bool FrameExtents::KnownAtCreation() { return X11Connection() == nullptr; }
+
 FrameExtents::FrameExtents(QWidget& window) : QObject(&window), window_(window) {
     window.winId();
     margins_ = window.windowHandle()->frameMargins();

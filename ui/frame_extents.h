@@ -34,6 +34,11 @@ public:
     explicit FrameExtents(QWidget& window);
     ~FrameExtents() override;
 
+    // Whether the platform knows a window's frame as soon as the platform
+    // window exists. Not on X11: there asking costs round trips to the
+    // window manager, best made once the program's first window is up.
+    static bool KnownAtCreation();
+
     // The frame as far as it is known: no margins while the window manager
     // has not told it, or where the platform draws no frame. It is measured
     // from the place that the program gives the window: a border that the

@@ -8,6 +8,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -72,6 +74,15 @@ void Validate::showEvent(QShowEvent* event) {
     // once. Where no window manager activates windows, Qt sets the X input
     // focus itself. A restore from the task bar is the window system's own.
     if (!event->spontaneous()) activateWindow();
+}
+
+void Validate::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (drawn_) return;
+    drawn_ = true;
+    // Queued: the help window's round trips to the window system wait until
+    // this first drawing has gone to the screen.
+    if (ayuda_) QMetaObject::invokeMethod(ayuda_.data(), &Ayuda::Prepare, Qt::QueuedConnection);
 }
 
 void Validate::validarPressed() {

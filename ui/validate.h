@@ -7,6 +7,7 @@
 
 class QCloseEvent;
 class QLineEdit;
+class QPaintEvent;
 class QShowEvent;
 
 namespace ui {
@@ -30,6 +31,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // Shown by the program, the window asks to become the active one.
     void showEvent(QShowEvent* event) override;
+    // Drawn for the first time, the window lets the help window prepare.
+    void paintEvent(QPaintEvent* event) override;
 
 private Q_SLOTS:
     void validarPressed();
@@ -40,6 +43,8 @@ private:
     QLineEdit* cajadetexto_ = nullptr;
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
+    // Since the window's first drawing.
+    bool drawn_ = false;
 };
 
 }  // namespace ui

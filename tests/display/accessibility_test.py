@@ -1,7 +1,10 @@
 """The real program as a screen reader reads it: through AT-SPI, with
 libatspi as Orca uses it, in a private session where the screen-reader flag
 is on (atspi_session.py). Each test starts the session, and the program in
-it, by itself.
+it, by itself, on a display of its own (CMakeLists.txt runs each in
+in_desktop.sh): libatspi and Qt read the accessibility bus that the root
+window announces before any other, so a display shared with other tests
+could hand them another session's.
 
 The checks: both windows are frames named by their titles, the controls
 carry the roles and names that are read out, the number box has the focus

@@ -8,9 +8,9 @@ file under the fresh HOME. Programs do not read it themselves: the launcher
 does, and offers it on the session bus as org.a11y.Status
 ScreenReaderEnabled, which Qt asks for before it turns its bridge on.
 
-The launcher gets no DISPLAY, so that it leaves the shared X display's root
-window alone: it would announce its bus there as AT_SPI_BUS, where every
-later program on the display would find it, stale once the session ends.
+The launcher gets no DISPLAY, so that it leaves the X display's root window
+alone: it would announce its bus there as AT_SPI_BUS, where every later
+program on the display would find it, stale once the session ends.
 Programs find the bus through the session bus, as on Wayland.
 
 The session bus starts nothing on demand, so every process of the session

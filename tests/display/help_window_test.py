@@ -4,6 +4,7 @@ program's end with it open."""
 
 import unittest
 
+from Xlib import X, display
 from program_texts import HELP_CLIENT, HELP_LINES, HELP_TEXT, HELP_TITLE
 from xdriver import Rect, ProgramTestCase, px, screenshot_path, wait_until
 
@@ -62,6 +63,29 @@ class HelpWindowTest(ProgramTestCase):
         self.assert_centred(help_window, "loaded at start, never shown")
         self.assertFalse(self.desktop.is_viewable(help_window), "the help window shows before it is asked for")
         self.assert_stored_size(help_window, "loaded at start")
+
+    def test_made_only_once_the_main_window_is_on_the_screen(self):
+        # Its platform window and the question to the window manager about
+        # its frame cost the start round trips; the main window shows first.
+        watcher = display.Display()
+        self.addCleanup(watcher.close)
+        watcher.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        watcher.sync()
+        program, main = self.start()
+        help_window = wait_until(lambda: self.loaded_help_window(program), "the help window loaded at start")
+        # The main window's frame, or the window itself without one, is what
+        # the window manager maps on the root.
+        shown = main
+        while shown.query_tree().parent != self.desktop.root:
+            shown = shown.query_tree().parent
+        order = []
+        while watcher.pending_events():
+            event = watcher.next_event()
+            if event.type == X.CreateNotify and event.window.id == help_window.id:
+                order.append("help window made")
+            elif event.type == X.MapNotify and event.window.id == shown.id:
+                order.append("main window mapped")
+        self.assertEqual(order, ["main window mapped", "help window made"], "the help window held up the start")
 
     def test_three_presses_give_one_window(self):
         program, main = self.start()

@@ -39,8 +39,9 @@ def displays_locked():
 
 class PrivateDisplay:
     """Xvfb of `size`, the window manager that `command` starts (none if
-    None), and an Xlib connection to both, which also keeps Xvfb from
-    resetting between clients; `ewmh`: the manager keeps EWMH properties."""
+    None), and an Xlib connection to both; `ewmh`: the manager keeps EWMH
+    properties. Xvfb never resets: a reset when its last client leaves
+    refuses whoever connects meanwhile, the window manager too."""
 
     def __init__(self, work, command=None, command_env=None, ewmh=False, name="the window manager", size=SCREEN):
         self.work = work
@@ -49,7 +50,7 @@ class PrivateDisplay:
         with displays_locked():
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-dpi", "96",
-                 "-nolisten", "tcp"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                 "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as numbers:
                 self.name = ":" + numbers.readline().strip()

@@ -12,13 +12,16 @@
 #   xfwm4           Xfce's window manager, on Xvfb
 #   mutter_wayland  GNOME's mutter as a headless Wayland compositor on one
 #                   virtual monitor, with its XWayland as the X display
-# Each but openbox runs as a new user's desktop would: on a session bus of its
-# own, with its own empty configuration and runtime folders.
+# Each runs with a runtime folder of its own; each but openbox runs as a new
+# user's desktop would: on a session bus of its own, with its own empty
+# configuration folders. What that bus starts on demand sees the session's
+# own display and folders, and no other: xsession_start fails if it would not.
 
 xsession_desktops=(openbox mutter_x11 kwin_x11 xfwm4 mutter_wayland)
 xsession_width=1280 xsession_height=1024
 xsession_timeout=20  # seconds for each server to come up
 xsession_groups=()   # the process groups started, in order
+xsession_bus=''      # the session bus's process group, if the desktop has one
 
 # Runs NAME COMMAND... in the background as the leader of a session and
 # process group of its own, so that the helpers it starts end with it (those
@@ -62,6 +65,7 @@ xsession_stop() {
         wait "$group" 2>/dev/null || true
     done
     xsession_groups=()
+    xsession_bus=''
     if [[ -n ${xsession_dir:-} ]]; then
         rm -rf "$xsession_dir"
         xsession_restore_environment
@@ -70,8 +74,10 @@ xsession_stop() {
 }
 
 # What a session exports; the shell gets its own values back when the session
-# ends, so that the next session starts from them.
-xsession_variables=(DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP
+# ends, so that the next session starts from them. The display variables are
+# those that the session bus learns only once the desktop has them.
+xsession_display_variables=(DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE XDG_CURRENT_DESKTOP)
+xsession_variables=("${xsession_display_variables[@]}"
     DBUS_SESSION_BUS_ADDRESS XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR)
 xsession_save_environment() {
     local name
@@ -147,8 +153,12 @@ xsession_manage() {
 xsession_xvfb() {
     xsession_need Xvfb xvfb
     # Xvfb writes the display number to the descriptor once it accepts clients.
+    # Without -noreset it starts afresh whenever its last client leaves, and
+    # refuses whoever connects meanwhile: a stray client that comes and goes
+    # before the window manager connects (one that still names a display of
+    # this number that has ended, say) would make the manager fail to start.
     xsession_launch xvfb Xvfb -displayfd 3 -screen 0 "${xsession_width}x${xsession_height}x24" -dpi 96 \
-        -nolisten tcp 3>"$xsession_dir/display"
+        -nolisten tcp -noreset 3>"$xsession_dir/display"
     # The number is complete once its line is.
     xsession_await Xvfb "${xsession_groups[-1]}" "$xsession_dir/xvfb.log" "take a display" \
         xsession_has_lines "$xsession_dir/display" 1
@@ -160,21 +170,78 @@ xsession_xvfb() {
     unset WAYLAND_DISPLAY
 }
 
+# A helper that the session bus starts on demand, which writes down what it
+# sees and ends: what every helper of the bus, such as an accessibility bus
+# launcher, would see.
+xsession_probe=org.ccvalidator.test.ActivationEnvironment
+xsession_probe_service() {
+    cat <<EOF
+[D-BUS Service]
+Name=$xsession_probe
+Exec=/bin/sh -c 'env >"\$0.part" && mv "\$0.part" "\$0"' "$xsession_dir/activation-environment"
+EOF
+}
+
 # What a desktop session gives a new user: a session bus, and configuration,
-# data, cache and runtime folders of its own.
+# data, cache and runtime folders of its own. The bus inherits no display, so
+# that nothing it starts reaches the display that the shell had (a desktop
+# on Wayland starts the bus before its displays are there); it learns the
+# session's own from xsession_tell_bus.
 xsession_user() {
     xsession_need dbus-daemon dbus-daemon
-    local dir
+    xsession_need dbus-update-activation-environment dbus-bin
+    local dir unset=() name
     for dir in config data cache state runtime; do
         mkdir -m 700 "$xsession_dir/$dir"
     done
     export XDG_CONFIG_HOME="$xsession_dir/config" XDG_DATA_HOME="$xsession_dir/data" \
         XDG_CACHE_HOME="$xsession_dir/cache" XDG_STATE_HOME="$xsession_dir/state" \
         XDG_RUNTIME_DIR="$xsession_dir/runtime"
-    xsession_launch dbus dbus-daemon --session --nofork --address="unix:path=$xsession_dir/bus"
-    xsession_await dbus-daemon "${xsession_groups[-1]}" "$xsession_dir/dbus.log" "listen" \
-        test -S "$xsession_dir/bus"
+    mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+    xsession_probe_service >"$XDG_DATA_HOME/dbus-1/services/$xsession_probe.service"
+    for name in "${xsession_display_variables[@]}"; do
+        unset+=(-u "$name")
+    done
+    xsession_launch dbus env "${unset[@]}" dbus-daemon --session --nofork --address="unix:path=$xsession_dir/bus"
+    xsession_bus=${xsession_groups[-1]}
+    xsession_await dbus-daemon "$xsession_bus" "$xsession_dir/dbus.log" "listen" test -S "$xsession_dir/bus"
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$xsession_dir/bus"
+    xsession_tell_bus
+}
+
+# Gives the session bus the display variables that the session has now, for
+# what it starts from then on, as a desktop's session manager does.
+xsession_tell_bus() {
+    dbus-update-activation-environment "${xsession_display_variables[@]}" \
+        || xsession_fail "$xsession_dir/dbus.log" "the session bus took no display variables"
+}
+
+# Fails the script unless what the session bus starts sees the session's own
+# displays and folders: a helper that saw another display, such as the one
+# that the shell had, would show itself there to that display's programs.
+xsession_check_bus() {
+    local seen=$xsession_dir/activation-environment name value environ inherited=() wanted=() found=()
+    # Those helpers that the desktop asks for before it has told the bus its
+    # displays have what the bus itself started with.
+    environ=$(tr '\0' '\n' <"/proc/$xsession_bus/environ")
+    for name in "${xsession_display_variables[@]}"; do
+        value=$(grep -m 1 "^$name=" <<<"$environ") || continue
+        [[ -v $name && $value == "$name=${!name}" ]] || inherited+=("$value")
+    done
+    ((${#inherited[@]} == 0)) || die "the session bus inherited ${inherited[*]}: what it starts before" \
+        "the desktop has told it its own displays would reach another display"
+
+    dbus-send --session --type=method_call --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.StartServiceByName "string:$xsession_probe" uint32:0
+    xsession_await dbus-daemon "$xsession_bus" "$xsession_dir/dbus.log" "start a helper" test -f "$seen"
+    for name in "${xsession_variables[@]}"; do
+        # The bus gives its helpers its own address itself.
+        [[ $name == DBUS_SESSION_BUS_ADDRESS ]] && continue
+        [[ -v $name ]] && wanted+=("$name=${!name}")
+        value=$(grep -m 1 "^$name=" "$seen") && found+=("$value")
+    done
+    [[ ${found[*]} == "${wanted[*]}" ]] \
+        || die "the session bus starts its helpers with: ${found[*]:-none of these}; the session has: ${wanted[*]}"
 }
 
 xsession_openbox() {
@@ -182,18 +249,16 @@ xsession_openbox() {
     xsession_xvfb
     # A desktop session gives its programs a private runtime directory; Qt
     # warns on every start without one.
-    if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
-        mkdir -m 700 "$xsession_dir/runtime"
-        export XDG_RUNTIME_DIR="$xsession_dir/runtime"
-    fi
+    mkdir -m 700 "$xsession_dir/runtime"
+    export XDG_RUNTIME_DIR="$xsession_dir/runtime"
     xsession_manage openbox openbox --sm-disable
 }
 
 xsession_mutter_x11() {
     xsession_need mutter mutter
     xsession_xvfb
-    xsession_user
     export XDG_CURRENT_DESKTOP=GNOME
+    xsession_user
     xsession_manage mutter mutter --x11 --replace --sm-disable
 }
 
@@ -203,8 +268,8 @@ xsession_kwin_x11() {
     compgen -G "/usr/lib/*/qt5/plugins/org.kde.kdecoration2/breezedecoration.so" >/dev/null \
         || die "KWin's Breeze frames not found: install the package kwin-style-breeze"
     xsession_xvfb
-    xsession_user
     export XDG_CURRENT_DESKTOP=KDE
+    xsession_user
     # KWin is a Qt program itself: the platform that the tests choose is not its.
     xsession_manage kwin env QT_QPA_PLATFORM=xcb kwin_x11 --replace
 }
@@ -212,16 +277,17 @@ xsession_kwin_x11() {
 xsession_xfwm4() {
     xsession_need xfwm4 xfwm4
     xsession_xvfb
-    xsession_user
     export XDG_CURRENT_DESKTOP=XFCE
+    xsession_user
     xsession_manage xfwm4 xfwm4 --replace
 }
 
 xsession_mutter_wayland() {
     xsession_need mutter mutter
     xsession_need Xwayland xwayland
-    xsession_user
     unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    xsession_user
     # mutter starts its XWayland before the program that it runs, and gives
     # that program the session's displays: it reports them, then holds the
     # session open until xsession_stop ends it.
@@ -236,8 +302,9 @@ xsession_mutter_wayland() {
     mapfile -t displays <"$xsession_dir/displays"
     [[ ${displays[0]} == :* && -n ${displays[1]} ]] \
         || xsession_fail "$xsession_dir/mutter.log" "mutter gave no X and Wayland display but: ${displays[*]}"
-    export DISPLAY=${displays[0]} WAYLAND_DISPLAY=${displays[1]} XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    export DISPLAY=${displays[0]} WAYLAND_DISPLAY=${displays[1]}
     [[ -n ${displays[2]} ]] && export XAUTHORITY=${displays[2]}
+    xsession_tell_bus
     xsession_await mutter "${xsession_groups[-1]}" "$xsession_dir/mutter.log" "manage $DISPLAY" \
         xsession_has_window_manager
 }
@@ -278,5 +345,6 @@ xsession_start() {
     xsession_lock_displays
     "xsession_$desktop"
     xsession_unlock_displays
+    [[ -z $xsession_bus ]] || xsession_check_bus
     step "$desktop: display $DISPLAY (${xsession_width}x${xsession_height}) is up, managed by $(xsession_window_manager)"
 }
