@@ -8,7 +8,6 @@
 #include <QScreen>
 
 #include "ayuda_layout.h"
-#include "centring.h"
 #include "controls.h"
 #include "frame_extents.h"
 #include "icons.h"
@@ -16,6 +15,13 @@
 
 namespace ui {
 namespace {
+
+// The edge (left or top) that centres an extent of a window on the same
+// extent of the screen. Nothing clamps it: a screen smaller than the window
+// gives a negative edge, and the window overhangs it equally on both sides.
+constexpr int CentredEdge(int screen, int window) noexcept { return qRound(screen / 2.0 - window / 2.0); }
+static_assert(CentredEdge(1024, 510) == 257 && CentredEdge(1023, 509) == 257);
+static_assert(CentredEdge(300, 508) == -104 && CentredEdge(0, 336) == -168);
 
 QList<QRect> MonitorGeometries() {
     QList<QRect> geometries;
@@ -90,8 +96,8 @@ void Ayuda::readScreen() {
 
 void Ayuda::centre(const QMargins& frame) {
     const QSize outer = size().grownBy(frame);
-    SetOuterTop(*this, frame, screen_.top() + qRound(CentredEdge(screen_.height(), outer.height())));
-    SetOuterLeft(*this, frame, screen_.left() + qRound(CentredEdge(screen_.width(), outer.width())));
+    SetOuterTop(*this, frame, screen_.top() + CentredEdge(screen_.height(), outer.height()));
+    SetOuterLeft(*this, frame, screen_.left() + CentredEdge(screen_.width(), outer.width()));
     remember(geometry().topLeft());
     // Qt's whole logical pixels miss some device pixels at a fractional
     // scale, and each size and edge above is rounded: centred to the device
@@ -101,8 +107,8 @@ void Ayuda::centre(const QMargins& frame) {
         const QRect& monitor = device->monitor;
         const QSize outerPixels = device->client.grownBy(device->frame);
         remember(frame_->moveInDevicePixels(
-            {monitor.left() + qRound(CentredEdge(monitor.width(), outerPixels.width())) + device->frame.left(),
-             monitor.top() + qRound(CentredEdge(monitor.height(), outerPixels.height())) + device->frame.top()}));
+            {monitor.left() + CentredEdge(monitor.width(), outerPixels.width()) + device->frame.left(),
+             monitor.top() + CentredEdge(monitor.height(), outerPixels.height()) + device->frame.top()}));
     }
 }
 
