@@ -1,0 +1,96 @@
+#include "centred_placement.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QMargins>
+#include <QSize>
+#include <QWidget>
+#include <QWindow>
+
+#include "centring.h"
+#include "frame_extents.h"
+
+namespace ui {
+namespace {
+
+QList<QRect> MonitorGeometries() {
+    QList<QRect> geometries;
+    for (const QScreen* screen : QGuiApplication::screens()) geometries.append(screen->geometry());
+    return geometries;
+}
+
+// Qt places a top-level window by its client area.
+void PlaceClientArea(QWidget& window, const QRect& client) {
+    window.setGeometry(client);
+    // Qt hands a hidden window's place on to its platform window only when
+    // it shows it. ask() creates that platform window early, and until the
+    // show the platform's events about it would carry the old place back
+    // into the widget.
+    if (QWindow* handle = window.windowHandle(); handle && !window.isVisible()) handle->setGeometry(client);
+}
+
+}  // namespace
+
+CentredPlacement::CentredPlacement(QWidget& window, const QWidget& anchor)
+    : QObject(&window), window_(window), anchor_(anchor) {
+    readScreen();
+    centre(QMargins());
+}
+
+void CentredPlacement::ask() {
+    if (asked()) return;
+    const auto* frame = new FrameExtents(window_);
+    stage_ = Asked{frame};
+    connect(frame, &FrameExtents::changed, this, &CentredPlacement::frameChanged);
+    // Never shown yet, the window stands where the load put it.
+    centre(frame->margins());
+}
+
+void CentredPlacement::aboutToShow() {
+    // The place from the load is on monitors that are no more, or have
+    // another size: the window would stand off-centre or off the screen.
+    if (window_.isVisible() || MonitorGeometries() == screens_) return;
+    readScreen();
+    const auto* asked = std::get_if<Asked>(&stage_);
+    centre(asked ? asked->frame->margins() : QMargins());
+}
+
+void CentredPlacement::readScreen() {
+    monitor_ = anchor_.screen();
+    screen_ = monitor_->geometry();
+    screens_ = MonitorGeometries();
+}
+
+void CentredPlacement::centre(const QMargins& frame) {
+    const QSize outer = window_.size().grownBy(frame);
+    const QPoint client(screen_.left() + qRound(CentredEdge(screen_.width(), outer.width())) + frame.left(),
+                        screen_.top() + qRound(CentredEdge(screen_.height(), outer.height())) + frame.top());
+    PlaceClientArea(window_, QRect(client, window_.size()));
+    remember(window_.geometry().topLeft());
+    // Qt's whole logical pixels miss some device pixels at a fractional
+    // scale, and each size and edge above is rounded: centred to the device
+    // pixel, where the window system can place the window at any, once the
+    // platform window exists.
+    const auto* asked = std::get_if<Asked>(&stage_);
+    if (!asked || !monitor_) return;
+    if (const auto device = asked->frame->devicePixels(*monitor_)) {
+        const QRect& monitor = device->monitor;
+        const QSize outerPixels = device->client.grownBy(device->frame);
+        remember(asked->frame->moveInDevicePixels(
+            {monitor.left() + qRound(CentredEdge(monitor.width(), outerPixels.width())) + device->frame.left(),
+             monitor.top() + qRound(CentredEdge(monitor.height(), outerPixels.height())) + device->frame.top()}));
+    }
+}
+
+void CentredPlacement::remember(const QPoint& centred) {
+    if (std::ranges::find(centred_, centred) == centred_.end()) centred_.push_back(centred);
+}
+
+void CentredPlacement::frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition) {
+    // A place that the program gave the window, by this frame or an earlier
+    // guess, is none that the user chose.
+    if (!clientPosition || std::ranges::find(centred_, *clientPosition) != centred_.end()) centre(frame);
+}
+
+}  // namespace ui
