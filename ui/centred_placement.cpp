@@ -23,10 +23,10 @@ QList<QRect> MonitorGeometries() {
 // Qt places a top-level window by its client area.
 void PlaceClientArea(QWidget& window, const QRect& client) {
     window.setGeometry(client);
-    // Qt hands a hidden window's place on to its platform window only when
-    // it shows it. ask() creates that platform window early, and until the
-    // show the platform's events about it would carry the old place back
-    // into the widget.
+    // Qt hands a hidden widget's place on to its platform window only when
+    // it shows it. ask() makes that window before the show, as the window
+    // manager answers only for a window that exists: until the show it would
+    // stand, and tell the widget that it stands, where it was made.
     if (QWindow* handle = window.windowHandle(); handle && !window.isVisible()) handle->setGeometry(client);
 }
 
