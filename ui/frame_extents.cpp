@@ -156,6 +156,7 @@ public:
         const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(connection_, place, nullptr));
         const Reply<xcb_query_tree_reply_t> parent(xcb_query_tree_reply(connection_, tree, nullptr));
         const Reply<xcb_get_geometry_reply_t> client(xcb_get_geometry_reply(connection_, size, nullptr));
+        // Not mapped, the window stands nowhere yet.
         if (!map || map->map_state == XCB_MAP_STATE_UNMAPPED || !reply || !parent || !client) return std::nullopt;
         // KWin shows a new frame as one pixel at the screen's corner and sets
         // _NET_FRAME_EXTENTS before it moves the frame to its place: a frame
@@ -239,7 +240,6 @@ private:
             const auto supports = [&](xcb_atom_t atom) {
                 return running && std::ranges::find(atoms_supported, atom) != atoms_supported.end();
             };
-            // Without _NET_FRAME_EXTENTS, the frame window is complete once the client shows.
             if (supports(ewmh_._NET_FRAME_EXTENTS)) stage_ = Stage::Asked;
             if (supports(ewmh_._NET_REQUEST_FRAME_EXTENTS)) {
                 xcb_ewmh_request_frame_extents(&ewmh_, screen_number, window_);
@@ -265,8 +265,9 @@ private:
         // The manager has put its frame around the window: what it sets
         // next is the frame that it gave.
         Framed,
-        // It has set that frame since, or it keeps no _NET_FRAME_EXTENTS and
-        // the window that it puts around the client tells the frame.
+        // It has set that frame since, or it keeps no _NET_FRAME_EXTENTS:
+        // then the window that it puts around the client is complete once
+        // the client shows.
         Told,
     };
     Stage stage_ = Stage::Told;
