@@ -4,7 +4,6 @@
 
 #include "centred_placement.h"
 #include "controls.h"
-#include "frame_extents.h"
 #include "help_text.h"
 #include "icons.h"
 #include "read_only_text_box.h"
@@ -60,7 +59,7 @@ void Ayuda::resizeEvent(QResizeEvent* event) {
 void Ayuda::load(const QWidget& mainWindow) {
     caja_->move(0, 0);
     placement_ = new CentredPlacement(*this, mainWindow);
-    if (FrameExtents::KnownAtCreation()) Prepare();
+    if (CentredPlacement::AskAtLoad()) Prepare();
 }
 
 }  // namespace ui

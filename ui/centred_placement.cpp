@@ -38,6 +38,8 @@ CentredPlacement::CentredPlacement(QWidget& window, const QWidget& anchor)
     centre(QMargins());
 }
 
+bool CentredPlacement::AskAtLoad() { return FrameExtents::KnownAtCreation(); }
+
 void CentredPlacement::ask() {
     if (asked()) return;
     const auto* frame = new FrameExtents(window_);

@@ -30,6 +30,11 @@ public:
     // `anchor` outlives it.
     CentredPlacement(QWidget& window, const QWidget& anchor);
 
+    // Whether ask() belongs to the load: where the platform knows a frame as
+    // soon as the platform window exists. Not on X11, where asking costs
+    // round trips, best made once the program's first window is up.
+    static bool AskAtLoad();
+
     // Whether ask() has been done.
     bool asked() const { return std::holds_alternative<Asked>(stage_); }
 
