@@ -10,7 +10,7 @@ source scripts/common.sh
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
-ensure_build_deps
+ensure_build_deps all
 ensure_locales "${TEST_LOCALES[@]}"
 
 scripts/fuzz.sh "${FUZZ_BUILD_DIR:-$build_dir-fuzz}"
@@ -24,7 +24,7 @@ cmake --build "$build_dir" -j "$jobs"
 
 step "Starting a virtual X display for the display tests"
 source tests/display/xsession.sh
-xsession_start
+xsession_start openbox
 
 step "Running the suite"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

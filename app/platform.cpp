@@ -25,6 +25,8 @@ struct HeldMessage {
     QString text;
 };
 
+// Qt starts threads of its own while it starts, and they may log: the xcb
+// plugin's event reader runs from the moment the display is opened.
 std::mutex held_mutex;
 std::vector<HeldMessage> held;
 QtMessageHandler usual_handler = nullptr;

@@ -14,7 +14,7 @@ cmake -S . -B build-perf-prof -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCCV_B
 cmake --build build-perf-prof --target ccvalidator floor >/dev/null
 
 source tests/display/xsession.sh
-xsession_start
+xsession_start openbox
 
 step "Counting under callgrind"
 /usr/bin/python3 bench/instructions.py --program build-perf-prof/app/ccvalidator \

@@ -45,10 +45,6 @@ static_assert(CheckSum("8888888888888888") == 120);
 static_assert(CheckSum("5555555555555555") == 48);
 static_assert(CheckSum("9999999999999999") == 144);
 
-constexpr CheckResult VerdictOnSum(std::string_view digits) noexcept {
-    return CheckSum(digits) % 10 == 0 ? CheckResult::Valid : CheckResult::Invalid;
-}
-
 constexpr std::string_view kInvalidText = "This is an invalid credit card number";
 constexpr std::string_view kInvalidTitle = "Don't even try to use this";
 
@@ -70,13 +66,17 @@ CheckResult CheckNumber(std::string_view text, const NumberSymbols& symbols) noe
     // Sixteen digits pass the numeric test and the length test under any
     // symbols, so the common entry skips them: the steps in full take about
     // three times as long (bench/run.sh).
-    if (text.size() == kCardLength && AllDigits(text)) return VerdictOnSum(text);
+    if (text.size() == kCardLength && AllDigits(text)) {
+        return CheckSum(text) % 10 == 0 ? CheckResult::Valid : CheckResult::Invalid;
+    }
 
     if (!ReadsAsNumber(text, symbols)) return CheckResult::NonNumeric;
     // A text that reads as a number is valid UTF-8.
     if (!HasCardLength(text)) return CheckResult::WrongLength;
-    if (!AllDigits(text)) return CheckResult::NonNumeric;
-    return VerdictOnSum(text);
+    // Sixteen characters, not all of them digits (sixteen digits took the
+    // first return): a sign, a decimal or group symbol or an exponent has no
+    // place in the sum.
+    return CheckResult::NonNumeric;
 }
 
 CheckResult CheckNumber(std::string_view text) noexcept {

@@ -28,11 +28,12 @@ ensure_packages() {
     apt_get install "${missing[@]}"
 }
 
-# Installs the build dependencies of debian/control that are not met yet,
-# all of them, or with the build profile named (nocheck: not those that only
-# the suite needs).
+# Installs the build dependencies of debian/control that are not met yet:
+# `all` of them, or those of the build profile named (nocheck: not those
+# that only the suite needs).
 ensure_build_deps() {
-    local profile=${1:-} unmet
+    local profile=${1:?ensure_build_deps: say all or name a build profile} unmet
+    [[ $profile != all ]] || profile=
     local root
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
     if command -v dpkg-checkbuilddeps >/dev/null; then

@@ -8,11 +8,17 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "centring.h"
 #include "frame_extents.h"
 
 namespace ui {
 namespace {
+
+// The edge (left or top) that centres an extent of a window on the same
+// extent of the screen. Nothing clamps it: a screen smaller than the window
+// gives a negative edge, and the window overhangs it equally on both sides.
+constexpr int CentredEdge(int screen, int window) noexcept { return qRound(screen / 2.0 - window / 2.0); }
+static_assert(CentredEdge(1024, 510) == 257 && CentredEdge(1023, 509) == 257);
+static_assert(CentredEdge(300, 508) == -104 && CentredEdge(0, 336) == -168);
 
 QList<QRect> MonitorGeometries() {
     QList<QRect> geometries;
@@ -66,8 +72,8 @@ void CentredPlacement::readScreen() {
 
 void CentredPlacement::centre(const QMargins& frame) {
     const QSize outer = window_.size().grownBy(frame);
-    const QPoint client(screen_.left() + qRound(CentredEdge(screen_.width(), outer.width())) + frame.left(),
-                        screen_.top() + qRound(CentredEdge(screen_.height(), outer.height())) + frame.top());
+    const QPoint client(screen_.left() + CentredEdge(screen_.width(), outer.width()) + frame.left(),
+                        screen_.top() + CentredEdge(screen_.height(), outer.height()) + frame.top());
     PlaceClientArea(window_, QRect(client, window_.size()));
     remember(window_.geometry().topLeft());
     // Qt's whole logical pixels miss some device pixels at a fractional
@@ -80,8 +86,8 @@ void CentredPlacement::centre(const QMargins& frame) {
         const QRect& monitor = device->monitor;
         const QSize outerPixels = device->client.grownBy(device->frame);
         remember(asked->frame->moveInDevicePixels(
-            {monitor.left() + qRound(CentredEdge(monitor.width(), outerPixels.width())) + device->frame.left(),
-             monitor.top() + qRound(CentredEdge(monitor.height(), outerPixels.height())) + device->frame.top()}));
+            {monitor.left() + CentredEdge(monitor.width(), outerPixels.width()) + device->frame.left(),
+             monitor.top() + CentredEdge(monitor.height(), outerPixels.height()) + device->frame.top()}));
     }
 }
 

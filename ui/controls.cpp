@@ -10,12 +10,12 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QString>
 #include <QWidget>
 
 #include "etched_group_box.h"
 #include "first_line.h"
 #include "fonts.h"
-#include "qstring_view.h"
 #include "read_only_text_box.h"
 
 namespace ui {
@@ -48,7 +48,7 @@ QFont Scaled(const FontChoice& font) { return ResolveFont({font.family, font.poi
 // and clicks give it the keyboard focus.
 template <typename Control>
 Control* Placed(Control* control, const ControlRow& row, Qt::FocusPolicy focus) {
-    control->setObjectName(ToQString(row.name));
+    control->setObjectName(QString::fromUtf8(row.name));
     control->setGeometry(twips::ToPixels(row.rect, LayoutScale()));
     control->setFocusPolicy(focus);
     return control;
@@ -57,7 +57,7 @@ Control* Placed(Control* control, const ControlRow& row, Qt::FocusPolicy focus) 
 }  // namespace
 
 void SetUpWindow(QWidget& window, const WindowLayout& layout) {
-    window.setWindowTitle(ToQString(layout.title));
+    window.setWindowTitle(QString::fromUtf8(layout.title));
     // On a top-level widget, setGeometry places the client area, not the
     // frame. The place is counted from the primary monitor's top-left corner.
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -67,7 +67,7 @@ void SetUpWindow(QWidget& window, const WindowLayout& layout) {
 }
 
 QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, const Rgb& background) {
-    auto* frame = Placed(new EtchedGroupBox(ToQString(row.text), &parent), row, Qt::NoFocus);
+    auto* frame = Placed(new EtchedGroupBox(QString::fromUtf8(row.text), &parent), row, Qt::NoFocus);
     SetColour(*frame, QPalette::Window, background);
     frame->setAutoFillBackground(true);
     SetColour(*frame, QPalette::WindowText, caption);
@@ -76,9 +76,8 @@ QGroupBox* AddFrame(QWidget& parent, const ControlRow& row, const Rgb& caption, 
 
 QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font, const Rgb& colour,
                  Qt::Alignment alignment) {
-    auto* label = Placed(new QLabel(ToQString(row.text), &parent), row, Qt::NoFocus);
+    auto* label = Placed(new QLabel(QString::fromUtf8(row.text), &parent), row, Qt::NoFocus);
     label->setAlignment(alignment);
-    label->setWordWrap(false);
     label->setTextFormat(Qt::PlainText);
     KeepPlatformColours(*label);
     SetColour(*label, QPalette::WindowText, colour);
@@ -87,7 +86,7 @@ QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font,
 }
 
 QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font) {
-    auto* edit = Placed(new QLineEdit(ToQString(row.text), &parent), row, Qt::StrongFocus);
+    auto* edit = Placed(new QLineEdit(QString::fromUtf8(row.text), &parent), row, Qt::StrongFocus);
     // A text box has no length limit of its own; Qt's default would cut a
     // long paste short without a word.
     edit->setMaxLength(std::numeric_limits<int>::max());
@@ -100,15 +99,13 @@ QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice&
 }
 
 QPushButton* AddButton(QWidget& parent, const ControlRow& row) {
-    auto* button = Placed(new QPushButton(ToQString(row.text), &parent), row, Qt::StrongFocus);
-    button->setAutoDefault(false);
-    button->setDefault(false);
+    auto* button = Placed(new QPushButton(QString::fromUtf8(row.text), &parent), row, Qt::StrongFocus);
     KeepPlatformColours(*button);
     return button;
 }
 
 ReadOnlyTextBox* AddTextBox(QWidget& parent, const ControlRow& row, const FontChoice& font) {
-    auto* box = Placed(new ReadOnlyTextBox(ToQString(row.text), &parent), row, Qt::StrongFocus);
+    auto* box = Placed(new ReadOnlyTextBox(QString::fromUtf8(row.text), &parent), row, Qt::StrongFocus);
     KeepPlatformColours(*box);
     box->setFont(Scaled(font));
     return box;

@@ -34,7 +34,8 @@ QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font,
 // first line of text that arrives in it.
 QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font);
 
-// A push button that Enter in another control does not press.
+// A push button. Outside a dialog Qt makes no button the default one, so
+// Enter in another control presses none.
 QPushButton* AddButton(QWidget& parent, const ControlRow& row);
 
 // A read-only multi-line text box; `row.text` breaks its lines with CR LF.

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "qstring_view.h"
-
 namespace ui {
 namespace {
 
@@ -65,12 +63,12 @@ QFont ResolveFont(const FontChoice& wanted) {
 
     // fontconfig would answer a missing family with its default sans-serif,
     // which is neither fixed-pitch nor narrow enough; choose explicitly.
-    QString family = ToQString(wanted.family);
+    QString family = QString::fromUtf8(wanted.family);
     if (const Fallback* fallback = FallbackFor(wanted.family)) {
         if (!IsInstalled(family)) {
             for (const std::string_view substitute : fallback->substitutes) {
-                if (!substitute.empty() && IsInstalled(ToQString(substitute))) {
-                    family = ToQString(substitute);
+                if (!substitute.empty() && IsInstalled(QString::fromUtf8(substitute))) {
+                    family = QString::fromUtf8(substitute);
                     break;
                 }
             }

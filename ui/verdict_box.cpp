@@ -2,32 +2,24 @@
 
 #include <QString>
 
-#include "qstring_view.h"
-
 namespace ui {
 namespace {
 
-struct StyleIcon {
-    int style;
-    QMessageBox::Icon icon;
-};
-
-constexpr StyleIcon kStyleIcons[] = {
-    {cardcheck::kStyleInformation, QMessageBox::Information},
-    {cardcheck::kStyleCritical, QMessageBox::Critical},
-};
+QMessageBox::Icon IconForStyle(int style) noexcept {
+    switch (style) {
+    case cardcheck::kStyleInformation:
+        return QMessageBox::Information;
+    case cardcheck::kStyleCritical:
+        return QMessageBox::Critical;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
 
 }  // namespace
 
-QMessageBox::Icon IconForStyle(int style) noexcept {
-    for (const StyleIcon& entry : kStyleIcons) {
-        if (entry.style == style) return entry.icon;
-    }
-    return QMessageBox::NoIcon;
-}
-
 void ShowVerdict(QWidget* parent, const cardcheck::CheckMessage& message) {
-    QMessageBox box(IconForStyle(message.style), ToQString(message.title), ToQString(message.text),
+    QMessageBox box(IconForStyle(message.style), QString::fromUtf8(message.title), QString::fromUtf8(message.text),
                     QMessageBox::Ok, parent);
     // The texts are fixed plain text; nothing in them is markup.
     box.setTextFormat(Qt::PlainText);

@@ -7,12 +7,9 @@
 
 namespace ui {
 
-// The icon of a message box style number: 64 information, 16 critical.
-// Any other number shows no icon.
-QMessageBox::Icon IconForStyle(int style) noexcept;
-
 // Shows `message` in one box, modal over `parent`, with its text, title and
-// the icon of its style, and a single OK button; returns when it is dismissed.
+// the icon of its style (64 information, 16 critical, any other none), and a
+// single OK button; returns when it is dismissed.
 void ShowVerdict(QWidget* parent, const cardcheck::CheckMessage& message);
 
 }  // namespace ui

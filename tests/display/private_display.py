@@ -147,20 +147,27 @@ class PrivateDisplay:
         origin = self.root.translate_coords(window, 0, 0)
         return origin.x, origin.y, geometry.width, geometry.height
 
+    def frame(self, window):
+        """The child of the root window that holds the client: the manager's
+        frame window, or the client itself where nothing frames it."""
+        while True:
+            tree = window.query_tree()
+            if tree.parent.id == self.root.id:
+                return window
+            window = tree.parent
+
+    def above(self, upper, lower):
+        """Whether the window `upper` stands in front of `lower`."""
+        order = [child.id for child in self.root.query_tree().children]  # from the bottom up
+        return order.index(self.frame(upper).id) > order.index(self.frame(lower).id)
+
     def outer_rect(self, window):
         x, y, width, height = self.client_rect(window)
         extents = self.prop(window, "_NET_FRAME_EXTENTS") if self.ewmh else None
         if extents is not None and len(extents) == 4:
             left, right, top, bottom = (int(v) for v in extents)
             return x - left, y - top, width + left + right, height + top + bottom
-        # The child of the root window that holds the client.
-        frame = window
-        while True:
-            tree = frame.query_tree()
-            if tree.parent.id == self.root.id:
-                break
-            frame = tree.parent
-        geometry = frame.get_geometry()
+        geometry = self.frame(window).get_geometry()
         border = geometry.border_width
         return geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border
 
@@ -216,6 +223,12 @@ class PrivateDisplay:
     def type_digits(self, digits):
         for digit in digits:
             self.key(ord(digit))  # Latin-1 keysyms are the code points
+
+    def raise_window(self, window):
+        """Brings the window in front of the others, as a user does from its
+        title bar; a manager that keeps the stacking order is asked to."""
+        window.configure(stack_mode=X.Above)
+        self.d.sync()
 
     def to_front(self, window):
         """Brings the window to the front with the focus, as a user does from a

@@ -1,6 +1,6 @@
 """A window manager that keeps quiet, for the display tests: it frames each
 window with a title bar and a border where the window asks to stand, as
-KWin, fluxbox and twm do, and gives no window the focus. Two kinds:
+KWin, fluxbox and twm do, and gives no window the focus. Three kinds:
 
   plain   keeps no EWMH property at all, as twm: its frame is only the
           window that it puts around the client;

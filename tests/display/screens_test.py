@@ -1,12 +1,14 @@
 """Where the windows stand when the screen is more than one plain monitor:
 two monitors side by side, a screen that changes size while the help window
-is hidden, Qt's fractional scale factors, and cwm, which frames a window with
-nothing but an X border. Each case runs on an X display of its own."""
+is hidden, a panel that keeps part of the screen for itself, Qt's scale
+factors, and cwm, which frames a window with nothing but an X border. Each
+case runs on an X display of its own."""
 
 import subprocess
 import tempfile
 import unittest
 
+from Xlib import X, Xatom
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
 from private_display import SCREEN, PrivateDisplay, wait_until
@@ -93,6 +95,45 @@ class ScreensTest(unittest.TestCase):
                 screen.wait_centred(help_window, f"first show after a change to {width} x {height}",
                                     (0, 0, width, height))
                 end(process)
+
+    def panel(self, screen, height):
+        """A dock across the top of the screen that keeps `height` pixels for
+        itself, as a desktop's panel does; returns once openbox has taken them
+        out of the work area."""
+        width = screen.size[0]
+        dock = screen.root.create_window(0, 0, width, height, 0, X.CopyFromParent)
+        dock.change_property(screen.atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
+                             [screen.atom("_NET_WM_WINDOW_TYPE_DOCK")])
+        dock.change_property(screen.atom("_NET_WM_STRUT"), Xatom.CARDINAL, 32, [0, 0, height, 0])
+        dock.change_property(screen.atom("_NET_WM_STRUT_PARTIAL"), Xatom.CARDINAL, 32,
+                             [0, 0, height, 0, 0, 0, 0, 0, 0, width - 1, 0, 0])
+
+        def mapped():
+            # Asked again until it is done: openbox drops the requests that
+            # come while it is still starting.
+            if screen.viewable(dock):
+                return True
+            dock.map()
+            screen.d.sync()
+            return False
+        wait_until(mapped, "openbox to map the panel")
+        wait_until(lambda: list(screen.prop(screen.root, "_NET_WORKAREA") or [])[:4] ==
+                   [0, height, width, screen.size[1] - height], "openbox to leave the panel out of the work area")
+
+    def test_centred_on_the_whole_screen_beside_a_panel(self):
+        screen = self.session(OPENBOX)
+        self.panel(screen, 120)
+        process, main = self.start(screen)
+        help_window = self.open_help(screen, process, main)
+        screen.wait_centred(help_window, "first show, with a panel at the top")
+
+    def test_at_scale_2_everything_twice_as_large(self):
+        screen = self.session(OPENBOX)
+        process, main = self.start(screen, 2)
+        self.assertEqual(screen.client_rect(main), tuple(2 * px(twips) for twips in MAIN_CLIENT),
+                         "the main window is not at twice its place and size at scale 2")
+        help_window = self.open_help(screen, process, main, 2)
+        screen.wait_centred(help_window, "first show at scale 2")
 
     def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
         # At 1.75 Qt's whole logical pixels miss the device pixel that centres

@@ -21,7 +21,6 @@
 
 #include "check/cardcheck.h"
 #include "ui/ayuda.h"
-#include "ui/qstring_view.h"
 #include "ui/validate.h"
 
 namespace driver {
@@ -48,7 +47,7 @@ inline ui::Validate* StartMainWindow() {
 
 // The text of the box that shows `result`.
 inline QString VerdictText(cardcheck::CheckResult result) {
-    return ui::ToQString(cardcheck::MessageFor(result).text);
+    return QString::fromUtf8(cardcheck::MessageFor(result).text);
 }
 
 inline QPushButton* Button(const ui::Validate& window, const char* name) {

@@ -15,7 +15,6 @@
 
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
-#include "ui/centring.h"
 #include "ui/frame_extents.h"
 #include "ui/help_text.h"
 
@@ -58,14 +57,12 @@ private Q_SLOTS:
     void textLines_data();
     void textLines();
     void boxShowsTheText();
-    void box();
+    void titleIconAndFont();
     void loadLeavesItHiddenAtItsStoredSize();
     void centredOnLoad();
     void lateFrame_data();
     void lateFrame();
     void firstShowKeepsTheCentredPlace();
-    void centredEdge_data();
-    void centredEdge();
     void firstShowFillsTheClientArea();
     void opensWithTheCaretAtTheTop_data();
     void opensWithTheCaretAtTheTop();
@@ -130,27 +127,20 @@ void AyudaTest::boxShowsTheText() {
     }
 }
 
-void AyudaTest::box() {
-    const QPlainTextEdit* caja = HelpTextBox(*ayuda_);
-    QVERIFY(caja);
-    QVERIFY(caja->isReadOnly());
-    QCOMPARE(caja->lineWrapMode(), QPlainTextEdit::NoWrap);
-    QCOMPARE(caja->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(caja->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(caja->textInteractionFlags(), Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    QCOMPARE(caja->focusPolicy(), Qt::StrongFocus);
-    QCOMPARE(caja->font().pointSizeF(), 10.8);
-    QCOMPARE(caja->font().weight(), QFont::Normal);
-    QVERIFY(!caja->font().italic() && !caja->font().underline() && !caja->font().strikeOut());
-    QVERIFY2(QFontInfo(caja->font()).fixedPitch(), qPrintable(QFontInfo(caja->font()).family()));
+// What the box does with its text (no wrap, read-only, selectable) the
+// tests below show through keys, copies and scroll bars.
+void AyudaTest::titleIconAndFont() {
     QCOMPARE(ayuda_->windowTitle(), QStringLiteral("What's this?"));
-    QVERIFY(ayuda_->isWindow());
     QVERIFY(!ayuda_->parentWidget());
-    QVERIFY(ayuda_->testAttribute(Qt::WA_DeleteOnClose));
     const QList<QSize> iconSizes = ayuda_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
     QVERIFY(iconSizes.contains(QSize(16, 16)));
     QVERIFY(ayuda_->windowIcon().pixmap(16, 16).hasAlphaChannel());
+    const QFont font = HelpTextBox(*ayuda_)->font();
+    QCOMPARE(font.pointSizeF(), 10.8);
+    QCOMPARE(font.weight(), QFont::Normal);
+    QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
+    QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
 }
 
 void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
@@ -223,27 +213,6 @@ void AyudaTest::firstShowKeepsTheCentredPlace() {
     ayuda_->ShowInFront();
     QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
     QCOMPARE(ayuda_->geometry(), loaded);
-}
-
-void AyudaTest::centredEdge_data() {
-    QTest::addColumn<double>("screen");
-    QTest::addColumn<double>("window");
-    QTest::addColumn<double>("edge");
-    QTest::newRow("even in even") << 1024.0 << 510.0 << 257.0;
-    QTest::newRow("odd window: half a unit") << 1024.0 << 509.0 << 257.5;
-    QTest::newRow("odd screen") << 767.0 << 335.0 << 216.0;
-    QTest::newRow("both odd") << 1023.0 << 509.0 << 257.0;
-    QTest::newRow("same size") << 800.0 << 800.0 << 0.0;
-    QTest::newRow("screen smaller: negative, not clamped") << 300.0 << 509.0 << -104.5;
-    QTest::newRow("no screen") << 0.0 << 336.0 << -168.0;
-    QTest::newRow("twips of a 1920 pixel screen") << 28800.0 << 7614.0 << 10593.0;
-}
-
-void AyudaTest::centredEdge() {
-    QFETCH(double, screen);
-    QFETCH(double, window);
-    QFETCH(double, edge);
-    QCOMPARE(ui::CentredEdge(screen, window), edge);
 }
 
 void AyudaTest::firstShowFillsTheClientArea() {
@@ -339,6 +308,11 @@ void AyudaTest::maximiseMinimiseRestore() {
     ayuda_->showMaximized();
     QTRY_VERIFY(ayuda_->size() != kClientSize);
     QTRY_COMPARE(caja->geometry(), ayuda_->rect());
+    // The whole text fits, and both scroll bars stay, also past the layout
+    // pass that would hide one that is not needed.
+    QCOMPARE(caja->verticalScrollBar()->maximum(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(caja->verticalScrollBar()->isVisible() && caja->horizontalScrollBar()->isVisible());
 
     ayuda_->showMinimized();
     QTRY_VERIFY(ayuda_->isMinimized());

@@ -1,10 +1,12 @@
 // The number box keeps the first line of text that arrives by paste, drop or
-// input method, and nothing else of it is changed.
+// input method, and nothing else of it is changed; it tells input methods to
+// neither keep nor predict what is typed.
 #include <functional>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void keepsTheFirstLine_data();
     void keepsTheFirstLine();
     void keepsWhatItHeldAroundThePaste();
+    void inputMethodHints();
 
 private:
     QLineEdit* box() const { return driver::NumberBox(*window_); }
@@ -130,6 +133,15 @@ void NumberBoxTest::keepsWhatItHeldAroundThePaste() {
     box()->setSelection(0, 4);
     Paste(box(), QStringLiteral("9\n9"));
     QCOMPARE(box()->text(), QStringLiteral("9 34"));
+}
+
+// What an input method reads from the focused box before it handles a key.
+void NumberBoxTest::inputMethodHints() {
+    QInputMethod* inputMethod = QGuiApplication::inputMethod();
+    QVERIFY(inputMethod->queryFocusObject(Qt::ImEnabled, {}).toBool());
+    const auto hints = Qt::InputMethodHints(inputMethod->queryFocusObject(Qt::ImHints, {}).toInt());
+    QVERIFY(hints.testFlag(Qt::ImhSensitiveData));
+    QVERIFY(hints.testFlag(Qt::ImhNoPredictiveText));
 }
 
 QTEST_MAIN(NumberBoxTest)

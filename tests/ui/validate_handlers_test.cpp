@@ -7,7 +7,6 @@
 
 #include "box_dismisser.h"
 #include "tests/support/window_driver.h"
-#include "ui/qstring_view.h"
 
 using ui::Validate;
 using cardcheck::CheckResult;
@@ -106,8 +105,8 @@ void ValidateHandlersTest::verdict() {
     QCOMPARE(dismisser.seen().size(), 1);
     const SeenBox& seen = dismisser.seen().front();
     QCOMPARE(int(seen.icon), icon);
-    QCOMPARE(seen.title, ui::ToQString(message.title));
-    QCOMPARE(seen.text, ui::ToQString(message.text));
+    QCOMPARE(seen.title, QString::fromUtf8(message.title));
+    QCOMPARE(seen.text, QString::fromUtf8(message.text));
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.modality != Qt::NonModal);
@@ -126,7 +125,7 @@ void ValidateHandlersTest::sameVerdictTwice() {
     QTest::mouseClick(button("validar"), Qt::LeftButton);
     QTest::mouseClick(button("validar"), Qt::LeftButton);
     QCOMPARE(dismisser.seen().size(), 2);
-    const QString title = ui::ToQString(cardcheck::MessageFor(CheckResult::Valid).title);
+    const QString title = QString::fromUtf8(cardcheck::MessageFor(CheckResult::Valid).title);
     QCOMPARE(dismisser.seen().at(0).title, title);
     QCOMPARE(dismisser.seen().at(1).title, title);
     QCOMPARE(box()->text(), QStringLiteral("4539451203987356"));

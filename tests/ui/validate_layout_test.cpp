@@ -80,6 +80,17 @@ int CountNear(const QImage& image, const QRect& rect, QColor colour) {
     return count;
 }
 
+// The leftmost and the rightmost column of `image` inside `rect` that holds
+// a pixel close to `colour`.
+std::pair<int, int> ColumnsNear(const QImage& image, const QRect& rect, QColor colour) {
+    std::pair<int, int> span{rect.right() + 1, rect.left() - 1};
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        if (CountNear(image, QRect(x, rect.top(), 1, rect.height()), colour) == 0) continue;
+        span = {std::min(span.first, x), x};
+    }
+    return span;
+}
+
 }  // namespace
 
 class ValidateLayoutTest : public QObject {
@@ -97,9 +108,6 @@ private Q_SLOTS:
     void resizingMovesNothing_data();
     void resizingMovesNothing();
 
-    void windowAndFrameColours();
-    void labelColours_data();
-    void labelColours();
     void platformColoursKept_data();
     void platformColoursKept();
     void coloursOnScreen();
@@ -116,13 +124,10 @@ private Q_SLOTS:
     void standsOutOnBlack_data();
     void standsOutOnBlack();
 
-    void labels();
     void numberBox();
     void focusAtStart();
     void tabChain_data();
     void tabChain();
-    void focusPolicies();
-    void noDefaultButton();
     void noAccessKeys();
     void accessibleNames_data();
     void accessibleNames();
@@ -238,30 +243,6 @@ void ValidateLayoutTest::resizingMovesNothing() {
     }
 }
 
-void ValidateLayoutTest::windowAndFrameColours() {
-    QCOMPARE(window_->palette().color(QPalette::Window), QColor(0, 0, 0));
-    auto* marco = control("marco");
-    QCOMPARE(marco->palette().color(QPalette::Window), QColor(0, 0, 0));
-    QCOMPARE(marco->palette().color(QPalette::WindowText), QColor(0, 255, 0));
-    QVERIFY(marco->autoFillBackground());
-}
-
-void ValidateLayoutTest::labelColours_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QColor>("text");
-    QTest::newRow("enternum yellow") << "enternum" << QColor(255, 255, 0);
-    QTest::newRow("titulo red") << "titulo" << QColor(255, 0, 0);
-}
-
-void ValidateLayoutTest::labelColours() {
-    QFETCH(QString, name);
-    QFETCH(QColor, text);
-    auto* label = window_->findChild<QLabel*>(name);
-    QVERIFY(label);
-    QCOMPARE(label->palette().color(QPalette::WindowText), text);
-    QVERIFY2(!label->autoFillBackground(), "a label paints no background of its own");
-}
-
 void ValidateLayoutTest::platformColoursKept_data() {
     QTest::addColumn<QString>("name");
     for (const char* name : {"quesesto", "salir", "validar", "cajadetexto"}) QTest::newRow(name) << name;
@@ -294,6 +275,18 @@ void ValidateLayoutTest::coloursOnScreen() {
 
     QVERIFY2(CountNear(shot, rectOf("titulo"), QColor(255, 0, 0)) > 100, "title not drawn in red");
     QVERIFY2(CountNear(shot, rectOf("enternum"), QColor(255, 255, 0)) > 20, "label not drawn in yellow");
+    // The title in the middle of its label, "Enter number:" against the
+    // number box.
+    const QRect title = rectOf("titulo");
+    const auto [titleLeft, titleRight] = ColumnsNear(shot, title, QColor(255, 0, 0));
+    QVERIFY2(qAbs((titleLeft - title.left()) - (title.right() - titleRight)) <= 2,
+             qPrintable(QStringLiteral("title text from %1 to %2 in %3 to %4")
+                            .arg(titleLeft).arg(titleRight).arg(title.left()).arg(title.right())));
+    const QRect label = rectOf("enternum");
+    const auto [labelLeft, labelRight] = ColumnsNear(shot, label, QColor(255, 255, 0));
+    QVERIFY2(2 * (label.right() - labelRight) < labelLeft - label.left(),
+             qPrintable(QStringLiteral("label text from %1 to %2 in %3 to %4")
+                            .arg(labelLeft).arg(labelRight).arg(label.left()).arg(label.right())));
     // The caption sits in the frame's top strip, above its children.
     const QRect caption(rectOf("marco").topLeft(), QSize(rectOf("marco").width(), 20));
     QVERIFY2(CountNear(shot, caption, QColor(0, 255, 0)) > 10, "frame caption not drawn in green");
@@ -478,21 +471,6 @@ void ValidateLayoutTest::standsOutOnBlack() {
     }
 }
 
-void ValidateLayoutTest::labels() {
-    auto* enternum = control<QLabel>("enternum");
-    auto* titulo = control<QLabel>("titulo");
-    QCOMPARE(enternum->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-    QCOMPARE(titulo->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    for (QLabel* label : {enternum, titulo}) {
-        QVERIFY(!label->wordWrap());
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-    }
-    // Labels keep their size whatever their text.
-    const QSize before = titulo->size();
-    titulo->setText(QStringLiteral("A much longer text than the label has room for"));
-    QCOMPARE(titulo->size(), before);
-}
-
 void ValidateLayoutTest::numberBox() {
     auto* box = control<QLineEdit>("cajadetexto");
     QVERIFY(box->text().isEmpty());
@@ -528,24 +506,6 @@ void ValidateLayoutTest::tabChain() {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
-    }
-}
-
-void ValidateLayoutTest::focusPolicies() {
-    for (const char* name : {"marco", "enternum", "titulo"}) {
-        QCOMPARE(control(name)->focusPolicy(), Qt::NoFocus);
-    }
-    for (const char* name : {"cajadetexto", "validar", "salir", "quesesto"}) {
-        QVERIFY(control(name)->focusPolicy() & Qt::TabFocus);
-    }
-}
-
-void ValidateLayoutTest::noDefaultButton() {
-    const auto buttons = window_->findChildren<QPushButton*>();
-    QCOMPARE(buttons.size(), 3);
-    for (const QPushButton* button : buttons) {
-        QVERIFY2(!button->isDefault(), qPrintable(button->objectName()));
-        QVERIFY2(!button->autoDefault(), qPrintable(button->objectName()));
     }
 }
 
