@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include "tests/support/accessible_test_main.h"
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/help_text.h"
@@ -327,5 +328,5 @@ void AccessibilityTest::helpTextScrollsToARange() {
     QCOMPARE(Caja()->verticalScrollBar()->value(), 0);
 }
 
-QTEST_MAIN(AccessibilityTest)
+CCV_ACCESSIBLE_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"
