@@ -1,5 +1,4 @@
-// The frame and title bar that the platform puts around a top-level window,
-// and placing a window by its outer edges.
+// The frame and title bar that the platform puts around a top-level window.
 #pragma once
 
 #include <memory>
@@ -74,19 +73,14 @@ private:
     class WindowManager;
 
     // Reads the frame again once Qt has taken the event that announced it;
-    // after the `last` one, the frame is settled.
-    void lookLater(bool last);
-    void look(bool last);
+    // once the manager has told it and placed the window, it is settled.
+    void lookLater();
+    void look();
 
     QWidget& window_;
     QMargins margins_;
     // On X11, until the frame of the first map is known.
     std::unique_ptr<WindowManager> manager_;
 };
-
-// Move the outer top or left edge of `window`, whose frame is `frame`, to
-// `edge` on the virtual desktop; the other edge stays.
-void SetOuterTop(QWidget& window, const QMargins& frame, int edge);
-void SetOuterLeft(QWidget& window, const QMargins& frame, int edge);
 
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QtTest>
 
+#include "tests/support/accessible_test_main.h"
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/ayuda_layout.h"
@@ -349,5 +350,5 @@ void AccessibilityTest::helpTextScrollsToARange() {
     QCOMPARE(Caja()->verticalScrollBar()->value(), 0);
 }
 
-QTEST_MAIN(AccessibilityTest)
+CCV_ACCESSIBLE_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"
