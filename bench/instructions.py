@@ -16,7 +16,8 @@ import sys
 import tempfile
 import time
 
-from startup import FLOOR_TITLE, MAIN_TITLE, Watcher, stop
+from startup import FLOOR_TITLE, Watcher, stop
+from program_texts import MAIN_TITLE  # noqa: E402  (startup puts tests/display on the path)
 
 DEADLINE = 120.0  # seconds; a program runs many times slower under callgrind
 ROW = re.compile(r"^\s*([\d,]+) \([ \d.]+%\)\s+(\S.*?)(?: \[.*\])?$")

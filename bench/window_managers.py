@@ -20,7 +20,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "displ
 from Xlib import X, XK  # noqa: E402
 
 from private_display import PrivateDisplay  # noqa: E402
-from xdriver import DEADLINE, HELP_TITLE, TITLE, VALID, end, wait_until  # noqa: E402
+from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
+from xdriver import DEADLINE, VALID, end, wait_until  # noqa: E402
 
 # name: the command, its environment, and whether it is an EWMH manager (one
 # with a check window); the compositors without compositing, for which Xvfb
@@ -60,7 +61,7 @@ def measure(manager, program):
             process = subprocess.Popen([program], env=session.env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             pid = process.pid
-            main = wait_until(lambda: (session.windows(pid, TITLE) or [None])[0], "the main window")
+            main = wait_until(lambda: (session.windows(pid, MAIN_TITLE) or [None])[0], "the main window")
             place = settled(lambda: session.client_rect(main))
             # The focus: type at once, then press Validate.
             try:
@@ -70,8 +71,8 @@ def measure(manager, program):
             session.type_digits(VALID)
             session.press(main, "validar")
             box = wait_until(lambda: next((w for w in session.top_levels(pid) if session.viewable(w)
-                                           and session.title(w) not in (TITLE, HELP_TITLE)), None), "a verdict")
-            focus = "yes" if session.title(box) == "Buy with this!!!" else f"no ({session.title(box)})"
+                                           and session.title(w) not in (MAIN_TITLE, HELP_TITLE)), None), "a verdict")
+            focus = "yes" if session.title(box) == VERDICTS["Valid"].title else f"no ({session.title(box)})"
             wait_until(lambda: session.focused(box), "the verdict box to take the focus", timeout=5)
             session.key(XK.XK_Return)
             wait_until(lambda: not session.viewable(box), "the verdict box to close", timeout=5)

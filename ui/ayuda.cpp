@@ -2,28 +2,19 @@
 
 #include <QResizeEvent>
 
+#include "ayuda_layout.h"
 #include "centred_placement.h"
 #include "controls.h"
-#include "help_text.h"
 #include "icons.h"
 #include "read_only_text_box.h"
 
 namespace ui {
-namespace {
-
-// The layout in twips: the client area on the screen, then the text box in it.
-constexpr WindowLayout kWindow{"What's this?", {1020, 1464, 7584, 4692}};
-constexpr ControlRow kCaja{"caja", {0, 0, 7572, 4692}, kHelpText};
-constexpr FontChoice kCajaFont{"Fixedsys", 10.8};
-
-}  // namespace
 
 Ayuda::Ayuda() {
     setAttribute(Qt::WA_DeleteOnClose);
-    SetUpWindow(*this, kWindow);
-    caja_ = AddTextBox(*this, kCaja, kCajaFont);
-    // What a screen reader says the box is, before it reads the text.
-    caja_->setAccessibleName(QStringLiteral("Help text"));
+    SetUpWindow(*this, ayuda_layout::kWindow);
+    caja_ = AddTextBox(*this, ayuda_layout::kCaja, ayuda_layout::kCajaFont);
+    caja_->setAccessibleName(QString::fromUtf8(ayuda_layout::kCajaName));
     // The only control holds the focus whenever the window is active.
     caja_->setFocus();
 }

@@ -8,7 +8,8 @@ import tempfile
 import unittest
 
 from private_display import PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, TITLE, end, program_path
+from program_texts import HELP_TITLE, MAIN_TITLE
+from xdriver import end, program_path
 
 
 class FrontTest(unittest.TestCase):
@@ -31,7 +32,7 @@ class FrontTest(unittest.TestCase):
                 screen = self.session(twm)
                 process = subprocess.Popen([self.path], env=screen.env, stdin=subprocess.DEVNULL)
                 self.addCleanup(end, process)
-                main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
+                main = wait_until(lambda: next(iter(screen.windows(process.pid, MAIN_TITLE)), None), "the main window")
                 screen.press(main, "quesesto")
                 help_window = wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None),
                                          "the help window")

@@ -16,10 +16,11 @@ from Xlib import X, XK
 from Xlib.protocol import event
 
 from private_display import PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, end, program_path, px
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS
+from xdriver import VALID, end, program_path, px
 
 QUIET_WM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")
-BUY = "Buy with this!!!"
+BUY = VERDICTS["Valid"].title
 # what there is, the kind of quiet_wm.py
 KINDS = [
     ("no window manager", None),
@@ -47,7 +48,7 @@ class QuietWindowManagerTest(unittest.TestCase):
         """Starts the program; returns its process and its main window, shown."""
         process = subprocess.Popen([self.path], env=screen.env, stdin=subprocess.DEVNULL)
         self.addCleanup(end, process)
-        main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
+        main = wait_until(lambda: next(iter(screen.windows(process.pid, MAIN_TITLE)), None), "the main window")
         return process, main
 
     def help_window(self, screen, process):
@@ -61,7 +62,7 @@ class QuietWindowManagerTest(unittest.TestCase):
         """Presses "Validate"; the title of the verdict box, once Return has closed it."""
         screen.press(main, "validar")
         box = wait_until(lambda: next((w for w in screen.top_levels(process.pid) if screen.viewable(w)
-                                       and screen.title(w) not in (TITLE, HELP_TITLE)), None), "a verdict box")
+                                       and screen.title(w) not in (MAIN_TITLE, HELP_TITLE)), None), "a verdict box")
         title = screen.title(box)
         wait_until(lambda: screen.focused(box), "the verdict box to take the focus")
         screen.key(XK.XK_Return)
@@ -114,7 +115,7 @@ class QuietWindowManagerTest(unittest.TestCase):
         moved = screen.client_rect(help_window)
         self.tell_frame(screen, help_window)
         # A verdict comes only after the program has handled what came before.
-        self.assertEqual(self.verdict(screen, process, main), "Error")
+        self.assertEqual(self.verdict(screen, process, main), VERDICTS["NonNumeric"].title)
         self.assertEqual(screen.client_rect(help_window), moved, "the late frame took the user's place away")
 
         # Where the user left it alone, the late frame centres it.

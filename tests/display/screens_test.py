@@ -12,7 +12,8 @@ from Xlib import X, Xatom
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
 from private_display import SCREEN, PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, end, program_path, px
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE
+from xdriver import end, program_path, px
 
 OPENBOX = ["openbox", "--sm-disable"]
 CWM = ["cwm"]
@@ -42,7 +43,7 @@ class ScreensTest(unittest.TestCase):
         env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
         process = subprocess.Popen([self.path], env=env, stdin=subprocess.DEVNULL)
         self.addCleanup(end, process)
-        main = wait_until(lambda: next(iter(screen.windows(process.pid, TITLE)), None), "the main window")
+        main = wait_until(lambda: next(iter(screen.windows(process.pid, MAIN_TITLE)), None), "the main window")
         return process, main
 
     def open_help(self, screen, process, main, scale=1):

@@ -17,7 +17,8 @@ import unittest
 from gi.repository import Gio, GLib
 
 from private_display import PrivateDisplay
-from xdriver import DEADLINE, MARKER, TITLE, SessionBus, end, marked, program_path, runs, wait_until
+from program_texts import MAIN_TITLE
+from xdriver import DEADLINE, MARKER, SessionBus, end, marked, program_path, runs, wait_until
 
 # The session manager's own states (xfsm-global.h).
 IDLE = 1
@@ -120,7 +121,7 @@ class XfceSession:
         """The program as a launcher of the session starts it."""
         process = subprocess.Popen([path], env=dict(self.env, SESSION_MANAGER=self.address),
                                    stdin=subprocess.DEVNULL)
-        main = wait_until(lambda: next(iter(self.screen.windows(process.pid, TITLE)), None),
+        main = wait_until(lambda: next(iter(self.screen.windows(process.pid, MAIN_TITLE)), None),
                           "the main window")
         return process, main
 
