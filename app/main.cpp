@@ -5,6 +5,7 @@
 
 #include "platform.h"
 #include "session_bus.h"
+#include "ui/accessibility.h"
 #include "ui/validate.h"
 #include "version.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     KeepFromAutolaunchingABus();
     QApplication app(qtArgc, qtArgv);
     platform::Started();
+    // Before any window: Qt makes a widget's accessible interface at the
+    // first event or question about it, and keeps it for the widget's life.
+    ui::InstallAccessibility();
     QApplication::setApplicationName(QStringLiteral("ccvalidator"));
     QApplication::setApplicationVersion(QString::fromLatin1(version::kVersion));
     QApplication::setDesktopFileName(QString::fromLatin1(version::kAppId));

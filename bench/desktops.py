@@ -22,13 +22,14 @@ import time
 
 from Xlib import X
 
-from startup import HELP_TITLE, MAIN_TITLE, QUESESTO, VALIDAR, button_centre
+from startup import QUESESTO, VALIDAR, button_centre
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
 import xdriver  # noqa: E402
+from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
 
 SETTLE = 3.0  # seconds that the help window gets to reach its centred place
-BUY = "Buy with this!!!"
+BUY = VERDICTS["Valid"].title
 
 
 def typed_at_start(desktop, program, main):

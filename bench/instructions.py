@@ -16,8 +16,9 @@ import sys
 import tempfile
 import time
 
-from startup import FLOOR_TITLE, MAIN_TITLE, Watcher
-import xdriver  # noqa: E402  (startup puts the display tests' driver on the path)
+from startup import FLOOR_TITLE, Watcher
+import xdriver  # noqa: E402  (startup puts tests/display on the path)
+from program_texts import MAIN_TITLE  # noqa: E402
 
 DEADLINE = 120.0  # seconds; a program runs many times slower under callgrind
 ROW = re.compile(r"^\s*([\d,]+) \([ \d.]+%\)\s+(\S.*?)(?: \[.*\])?$")

@@ -32,15 +32,14 @@ from Xlib.ext import damage
 # manager's close and the end of a program.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
 import xdriver  # noqa: E402
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS  # noqa: E402
 from xdriver import px  # noqa: E402
 
 DEADLINE = 20.0  # seconds for any one window to appear
 
 # The titles of the windows that each figure waits for.
-MAIN_TITLE = "Dividu's Credit Card Number Validator"
 FLOOR, FLOOR_TITLE = "floor", "floor"
-BOX_TITLE = "Error"  # "Validate" on the empty number box
-HELP_TITLE = "What's this?"
+BOX_TITLE = VERDICTS["NonNumeric"].title  # "Validate" on the empty number box
 
 
 VALIDAR, QUESESTO = "validar", "quesesto"
@@ -50,7 +49,7 @@ def button_centre(control):
     """The middle of a button of the main window on the screen, the window
     at its fixed place."""
     x, y = xdriver.control_centre(control)
-    return px(xdriver.MAIN_CLIENT[0] + x), px(xdriver.MAIN_CLIENT[1] + y)
+    return px(MAIN_CLIENT[0] + x), px(MAIN_CLIENT[1] + y)
 
 
 class Watcher(xdriver.Display):

@@ -20,7 +20,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "displ
 from Xlib import X  # noqa: E402
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay  # noqa: E402
-from xdriver import HELP_TITLE, TITLE, VALID, Program, wait_until  # noqa: E402
+from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
+from xdriver import VALID, Program, wait_until  # noqa: E402
 
 MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "none"]
 
@@ -46,7 +47,7 @@ def measure(manager, path):
         program = None
         try:
             program = Program(session, path, session.env)
-            main = program.wait_window(TITLE)
+            main = program.wait_window(MAIN_TITLE)
             place = settled(lambda: session.client_rect(main))
             # The focus: type at once, then press Validate.
             try:
@@ -56,7 +57,7 @@ def measure(manager, path):
             session.type_text(VALID)
             session.press(main, "validar")
             box = program.wait_new_window([main], "a verdict")
-            focus = "yes" if session.title(box) == "Buy with this!!!" else f"no ({session.title(box)})"
+            focus = "yes" if session.title(box) == VERDICTS["Valid"].title else f"no ({session.title(box)})"
             program.wait_focus(box, "the verdict box to take the focus", timeout=5)
             session.key("Return")
             program.wait_gone(box, "the verdict box to close", timeout=5)

@@ -4,7 +4,8 @@
 namespace ui {
 
 // Installs the program's accessible interfaces, once for all windows built
-// after it; further calls change nothing. Needs the QApplication.
+// after it; further calls change nothing. main() installs them before it
+// builds any window.
 // - A top-level window of no Qt class of its own (a plain QWidget, as both
 //   windows are) has the window role, which AT-SPI calls a frame, where Qt
 //   gives it the client role, a filler.

@@ -2,22 +2,13 @@
 // by hand on an example number.
 #pragma once
 
-#include <optional>
-#include <vector>
-
-#include <QList>
-#include <QPoint>
-#include <QPointer>
-#include <QRect>
-#include <QScreen>
 #include <QWidget>
 
-class QMargins;
 class QResizeEvent;
 
 namespace ui {
 
-class FrameExtents;
+class CentredPlacement;
 class ReadOnlyTextBox;
 
 // A top-level window of its own, not owned by the main window. Closing it
@@ -51,35 +42,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    explicit Ayuda(const QWidget& mainWindow);
+    Ayuda();
 
     // The load handler: the text box to the top-left corner, the window to
-    // the middle of the screen.
-    void load();
-    // Reads the screen to centre on: the monitor that holds the main window.
-    void readScreen();
-    // The outer rectangle of the window, by `frame`, to the middle of the
-    // screen that was read last.
-    void centre(const QMargins& frame);
-    // Adds a place where a centring put the window to centred_.
-    void remember(const QPoint& centred);
-    // A frame that the platform tells after the load, before the window is
-    // on the screen or once it is, centres the window again by it, unless
-    // the window is on the screen and stands at none of the places where it
-    // was centred: a place that the user chose stays.
-    void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
+    // the middle of the monitor that holds `mainWindow`.
+    void load(const QWidget& mainWindow);
 
-    const QWidget& mainWindow_;
     ReadOnlyTextBox* caja_ = nullptr;
-    // Once the window is prepared.
-    const FrameExtents* frame_ = nullptr;
-    QPointer<QScreen> monitor_;
-    QRect screen_;
-    // Every monitor's place and size when screen_ was read.
-    QList<QRect> screens_;
-    // Where each centring put the client area's top-left corner: a window
-    // manager may still place the window by an earlier one.
-    std::vector<QPoint> centred_;
+    CentredPlacement* placement_ = nullptr;
 };
 
 }  // namespace ui

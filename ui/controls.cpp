@@ -13,7 +13,6 @@
 #include <QString>
 #include <QWidget>
 
-#include "accessibility.h"
 #include "etched_group_box.h"
 #include "first_line.h"
 #include "fonts.h"
@@ -58,9 +57,6 @@ Control* Placed(Control* control, const ControlRow& row, Qt::FocusPolicy focus) 
 }  // namespace
 
 void SetUpWindow(QWidget& window, const WindowLayout& layout) {
-    // First: Qt makes a widget's accessible interface at the first event or
-    // question about it, and keeps it for the widget's life.
-    InstallAccessibility();
     window.setWindowTitle(QString::fromUtf8(layout.title));
     // On a top-level widget, setGeometry places the client area, not the
     // frame. The place is counted from the primary monitor's top-left corner.

@@ -147,14 +147,17 @@ public:
         int border;
     };
     std::optional<Placed> placed() const {
-        if (!mapped_) return std::nullopt;
+        const xcb_get_window_attributes_cookie_t attributes = xcb_get_window_attributes(connection_, window_);
         const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(connection_, window_, root_, 0, 0);
         const xcb_query_tree_cookie_t tree = xcb_query_tree(connection_, window_);
         const xcb_get_geometry_cookie_t size = xcb_get_geometry(connection_, window_);
+        const Reply<xcb_get_window_attributes_reply_t> map(
+            xcb_get_window_attributes_reply(connection_, attributes, nullptr));
         const Reply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(connection_, place, nullptr));
         const Reply<xcb_query_tree_reply_t> parent(xcb_query_tree_reply(connection_, tree, nullptr));
         const Reply<xcb_get_geometry_reply_t> client(xcb_get_geometry_reply(connection_, size, nullptr));
-        if (!reply || !parent || !client) return std::nullopt;
+        // Not mapped, the window stands nowhere yet.
+        if (!map || map->map_state == XCB_MAP_STATE_UNMAPPED || !reply || !parent || !client) return std::nullopt;
         // KWin shows a new frame as one pixel at the screen's corner and sets
         // _NET_FRAME_EXTENTS before it moves the frame to its place: a frame
         // smaller than the window that it holds has not been laid out yet.
@@ -171,32 +174,35 @@ public:
         return Placed{{reply->dst_x - border, reply->dst_y - border}, border};
     }
 
+    // Whether the frame that Qt reads is the one that the manager gave: final
+    // once the window is shown and placed.
+    bool told() const { return stage_ == Stage::Told; }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         switch (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
             if (notify->window != window_ || notify->atom != ewmh_._NET_FRAME_EXTENTS) break;
-            // Once the manager has framed the window, what it sets is the frame it gave.
-            if (framed_) told_ = true;
-            owner_.lookLater(told_ && mapped_);
+            if (stage_ == Stage::Framed) stage_ = Stage::Told;
+            owner_.lookLater();
             break;
         }
         case XCB_REPARENT_NOTIFY: {
             const auto* notify = static_cast<const xcb_reparent_notify_event_t*>(message);
-            if (notify->window == window_) framed_ = notify->parent != root_;
+            if (notify->window == window_ && stage_ != Stage::Told) {
+                stage_ = notify->parent != root_ ? Stage::Framed : Stage::Asked;
+            }
             break;
         }
         case XCB_MAP_NOTIFY:
             if (static_cast<const xcb_map_notify_event_t*>(message)->window != window_) break;
-            mapped_ = true;
-            // Without _NET_FRAME_EXTENTS, the frame window is complete once the client shows.
-            if (told_ || !framesByProperty_) owner_.lookLater(true);
+            if (stage_ == Stage::Told) owner_.lookLater();
             break;
         case XCB_CONFIGURE_NOTIFY:
             // The manager moving its frame into place, after the map.
             if (static_cast<const xcb_configure_notify_event_t*>(message)->window != window_) break;
-            if (mapped_ && (told_ || !framesByProperty_)) owner_.lookLater(true);
+            if (stage_ == Stage::Told) owner_.lookLater();
             break;
         }
         // Qt handles every event as well.
@@ -234,7 +240,7 @@ private:
             const auto supports = [&](xcb_atom_t atom) {
                 return running && std::ranges::find(atoms_supported, atom) != atoms_supported.end();
             };
-            framesByProperty_ = supports(ewmh_._NET_FRAME_EXTENTS);
+            if (supports(ewmh_._NET_FRAME_EXTENTS)) stage_ = Stage::Asked;
             if (supports(ewmh_._NET_REQUEST_FRAME_EXTENTS)) {
                 xcb_ewmh_request_frame_extents(&ewmh_, screen_number, window_);
                 xcb_flush(connection_);
@@ -250,13 +256,21 @@ private:
     xcb_window_t window_;
     xcb_window_t root_ = XCB_NONE;
     xcb_ewmh_connection_t ewmh_{};
-    // The manager keeps _NET_FRAME_EXTENTS on the windows that it frames.
-    bool framesByProperty_ = false;
-    // The manager has put its frame around the window, has set
-    // _NET_FRAME_EXTENTS since, and has shown the window.
-    bool framed_ = false;
-    bool told_ = false;
-    bool mapped_ = false;
+    // How far the manager has come in telling the frame that it gave the
+    // window, in the order of its events.
+    enum class Stage {
+        // The window is in no frame of the manager's: what it sets now is
+        // its answer to the question, a guess.
+        Asked,
+        // The manager has put its frame around the window: what it sets
+        // next is the frame that it gave.
+        Framed,
+        // It has set that frame since, or it keeps no _NET_FRAME_EXTENTS:
+        // then the window that it puts around the client is complete once
+        // the client shows.
+        Told,
+    };
+    Stage stage_ = Stage::Told;
 };
 
 bool FrameExtents::KnownAtCreation() { return X11Connection() == nullptr; }
@@ -296,11 +310,11 @@ QPoint FrameExtents::moveInDevicePixels(const QPoint& place) const {
     return (QPointF(place) / window_.windowHandle()->devicePixelRatio()).toPoint();
 }
 
-void FrameExtents::lookLater(bool last) {
-    QMetaObject::invokeMethod(this, [this, last] { look(last); }, Qt::QueuedConnection);
+void FrameExtents::lookLater() {
+    QMetaObject::invokeMethod(this, &FrameExtents::look, Qt::QueuedConnection);
 }
 
-void FrameExtents::look(bool last) {
+void FrameExtents::look() {
     if (!manager_) return;
     const qreal ratio = window_.windowHandle()->devicePixelRatio();
     QMargins frame = window_.windowHandle()->frameMargins();
@@ -313,39 +327,13 @@ void FrameExtents::look(bool last) {
         const int border = qRound(placed->border / ratio);
         frame += QMargins(-border, -border, border, border);
     }
-    // Framed, shown and placed: the frame and the place are final, unless the
+    // Told, shown and placed: the frame and the place are final, unless the
     // manager moves its frame into place after it has told the frame
     // (fluxbox does), which the next look tells again.
-    const bool settled = last && position;
+    const bool settled = manager_->told() && position;
     if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);
-}
-
-namespace {
-
-// Qt places a top-level window by its client area.
-void PlaceClientArea(QWidget& window, const QRect& client) {
-    window.setGeometry(client);
-    // Qt hands a hidden window's place on to its platform window only when
-    // it shows it. FrameExtents created that platform window early, and
-    // until the show the platform's events about it would carry the old
-    // place back into the widget.
-    if (QWindow* handle = window.windowHandle(); handle && !window.isVisible()) handle->setGeometry(client);
-}
-
-}  // namespace
-
-void SetOuterTop(QWidget& window, const QMargins& frame, int edge) {
-    QRect client = window.geometry();
-    client.moveTop(edge + frame.top());
-    PlaceClientArea(window, client);
-}
-
-void SetOuterLeft(QWidget& window, const QMargins& frame, int edge) {
-    QRect client = window.geometry();
-    client.moveLeft(edge + frame.left());
-    PlaceClientArea(window, client);
 }
 
 }  // namespace ui

@@ -1,5 +1,4 @@
-// The frame and title bar that the platform puts around a top-level window,
-// and placing a window by its outer edges.
+// The frame and title bar that the platform puts around a top-level window.
 #pragma once
 
 #include <memory>
@@ -74,20 +73,15 @@ private:
     class WindowManager;
 
     // Reads the frame again once Qt has taken the event that announced it;
-    // a `last` one, after the manager has told the frame and shown the
-    // window, tells the frame and the place even where the frame is the same.
-    void lookLater(bool last);
-    void look(bool last);
+    // once the manager has told it and shown the window, each look tells the
+    // frame and the place, even where the frame is the same.
+    void lookLater();
+    void look();
 
     QWidget& window_;
     QMargins margins_;
     // On X11: the window manager's events about the window, for its life.
     std::unique_ptr<WindowManager> manager_;
 };
-
-// Move the outer top or left edge of `window`, whose frame is `frame`, to
-// `edge` on the virtual desktop; the other edge stays.
-void SetOuterTop(QWidget& window, const QMargins& frame, int edge);
-void SetOuterLeft(QWidget& window, const QMargins& frame, int edge);
 
 }  // namespace ui

@@ -17,33 +17,12 @@
 #include "check/cardcheck.h"
 #include "controls.h"
 #include "icons.h"
+#include "validate_layout.h"
 #include "verdict_box.h"
 
 namespace ui {
-namespace {
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kYellow{255, 255, 0};
-constexpr Rgb kRed{255, 0, 0};
-
-constexpr FontChoice kNumberFont{"Fixedsys", 10.8};
-constexpr FontChoice kLabelFont{"Arial", 9};
-constexpr FontChoice kTitleFont{"Trebuchet MS", 18};
-
-// The layout in twips: the client area on the screen, then each control
-// relative to its parent, in creation order (a later control is drawn over
-// an earlier one).
-constexpr WindowLayout kWindow{"Dividu's Credit Card Number Validator", {1488, 2460, 7128, 3048}, kBlack};
-constexpr ControlRow kMarco{"marco", {120, 840, 6852, 2052}, "Number"};
-constexpr ControlRow kQuesesto{"quesesto", {120, 1560, 1812, 372}, "What's this?"};
-constexpr ControlRow kSalir{"salir", {5400, 1560, 1332, 372}, "Exit"};
-constexpr ControlRow kValidar{"validar", {5400, 960, 1212, 372}, "Validate"};
-constexpr ControlRow kCajadetexto{"cajadetexto", {1560, 960, 3612, 360}, ""};
-constexpr ControlRow kEnternum{"enternum", {120, 960, 1332, 372}, "Enter number:"};
-constexpr ControlRow kTitulo{"titulo", {1200, 240, 5052, 492}, "Credit Card Number Validator"};
-
-}  // namespace
+using namespace validate_layout;
 
 Validate::Validate(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Validate"));

@@ -2,42 +2,58 @@
 // size, place and controls as the main window, with no logic at all.
 // A benchmark baseline only; never installed.
 //
-// The controls' fonts belong to the controls, so the floor asks for them as
-// any bare program would: by the family that this machine resolves for each
-// (the program's fallbacks where the Windows families are missing) and the
-// size. Nothing else of the program is here: no colours, icon or help window.
+// The places, sizes and texts come from the main window's layout table, a
+// header of constants only; no code of the program is linked. The controls'
+// fonts belong to the controls, so the floor asks for them as any bare
+// program would: by the family that this machine resolves for each (the
+// program's fallbacks where the Windows families are missing) and the size.
+// Nothing else of the program is here: no colours, icon or help window.
 #include <QApplication>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QString>
 #include <QWidget>
+
+#include "ui/twips.h"
+#include "ui/validate_layout.h"
+
+namespace {
+
+namespace layout = ui::validate_layout;
+
+// A control at its row's place, with its row's text.
+template <typename Control>
+Control* Add(QWidget* parent, const ui::ControlRow& row) {
+    auto* control = new Control(QString::fromUtf8(row.text), parent);
+    control->setGeometry(twips::ToPixels(row.rect));
+    return control;
+}
+
+QFont Font(const char* family, double points) {
+    QFont font(QString::fromLatin1(family));
+    font.setPointSizeF(points);
+    return font;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("floor"));
-    window.setGeometry(99, 164, 475, 203);
-    auto* frame = new QGroupBox(QStringLiteral("Number"), &window);
-    frame->setGeometry(8, 56, 457, 137);
-    auto* title = new QLabel(QStringLiteral("Credit Card Number Validator"), &window);
-    title->setGeometry(80, 16, 337, 33);
-    title->setFont(QFont(QStringLiteral("Liberation Sans"), 18));
-    auto* label = new QLabel(QStringLiteral("Enter number:"), frame);
-    label->setGeometry(8, 64, 89, 25);
-    label->setFont(QFont(QStringLiteral("Liberation Sans"), 9));
-    auto* edit = new QLineEdit(frame);
-    edit->setGeometry(104, 64, 241, 24);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setPointSizeF(10.8);
-    edit->setFont(mono);
-    auto* validate = new QPushButton(QStringLiteral("Validate"), frame);
-    validate->setGeometry(360, 64, 81, 25);
-    auto* exit = new QPushButton(QStringLiteral("Exit"), frame);
-    exit->setGeometry(360, 104, 89, 25);
-    auto* help = new QPushButton(QStringLiteral("What's this?"), frame);
-    help->setGeometry(8, 104, 121, 25);
+    window.setGeometry(twips::ToPixels(layout::kWindow.client));
+    auto* frame = Add<QGroupBox>(&window, layout::kMarco);
+    auto* title = Add<QLabel>(&window, layout::kTitulo);
+    title->setFont(Font("Liberation Sans", layout::kTitleFont.points));
+    auto* label = Add<QLabel>(frame, layout::kEnternum);
+    label->setFont(Font("Liberation Sans", layout::kLabelFont.points));
+    Add<QLineEdit>(frame, layout::kCajadetexto)->setFont(Font("DejaVu Sans Mono", layout::kNumberFont.points));
+    Add<QPushButton>(frame, layout::kValidar);
+    Add<QPushButton>(frame, layout::kSalir);
+    Add<QPushButton>(frame, layout::kQuesesto);
     window.show();
     return app.exec();
 }

@@ -107,31 +107,32 @@ TEST(CheckNumber, LengthCountsCodePointsNotBytes) {
     EXPECT_EQ(CheckNumber("4\u202F539451203987356", pinned::kFrFr), CheckResult::WrongLength);
 }
 
-struct Row {
-    CheckResult result;
-    std::string_view text;
-    int style;
-    std::string_view title;
-};
+// The texts themselves are the table's; what the table must get right is
+// which outcome shows which box.
+TEST(MessageFor, EachOutcomeItsBox) {
+    const CheckMessage& nonNumeric = MessageFor(CheckResult::NonNumeric);
+    const CheckMessage& wrongLength = MessageFor(CheckResult::WrongLength);
+    const CheckMessage& invalid = MessageFor(CheckResult::Invalid);
+    const CheckMessage& valid = MessageFor(CheckResult::Valid);
 
-TEST(MessageFor, GivesEachRowVerbatim) {
-    const Row rows[] = {
-        {CheckResult::NonNumeric,
-         "You entered non-numeric characters into the text box. The credit card number must be "
-         "introduced without spaces, dashes, slashes, etc.",
-         16, "Error"},
-        {CheckResult::WrongLength, "This is an invalid credit card number", 64,
-         "Don't even try to use this"},
-        {CheckResult::Invalid, "This is an invalid credit card number", 64,
-         "Don't even try to use this"},
-        {CheckResult::Valid, "This is a valid credit card number", 64, "Buy with this!!!"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(static_cast<int>(row.result));
-        const CheckMessage& message = MessageFor(row.result);
-        EXPECT_EQ(message.text, row.text);
-        EXPECT_EQ(message.style, row.style);
-        EXPECT_EQ(message.title, row.title);
+    // Only a text that is no number at all is an error.
+    EXPECT_EQ(nonNumeric.style, kStyleCritical);
+    EXPECT_EQ(wrongLength.style, kStyleInformation);
+    EXPECT_EQ(invalid.style, kStyleInformation);
+    EXPECT_EQ(valid.style, kStyleInformation);
+    // A number of the wrong length is as invalid as a wrong check digit.
+    EXPECT_EQ(wrongLength.text, invalid.text);
+    EXPECT_EQ(wrongLength.title, invalid.title);
+    // The three boxes a user can tell apart.
+    for (const CheckMessage* other : {&nonNumeric, &invalid}) {
+        EXPECT_NE(valid.text, other->text);
+        EXPECT_NE(valid.title, other->title);
+    }
+    EXPECT_NE(nonNumeric.text, invalid.text);
+    EXPECT_NE(nonNumeric.title, invalid.title);
+    for (const CheckMessage* message : {&nonNumeric, &wrongLength, &invalid, &valid}) {
+        EXPECT_FALSE(message->text.empty());
+        EXPECT_FALSE(message->title.empty());
     }
 }
 

@@ -21,24 +21,26 @@ import pyatspi
 from gi.repository import Atspi
 
 from atspi_session import ScreenReaderSession
-from help_window_test import HELP_LINES
-from xdriver import HELP_TITLE, TITLE, VALID, ProgramTestCase, wait_until
+from program_texts import HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from xdriver import VALID, ProgramTestCase, wait_until
 
 # The main window as a screen reader walks it: depth, role and name.
 MAIN_WINDOW = [
-    (0, "frame", TITLE),
-    (1, "panel", "Number"),
-    (2, "push button", "What's this?"),
-    (2, "push button", "Exit"),
-    (2, "push button", "Validate"),
-    (2, "text", "Enter number:"),
-    (2, "label", "Enter number:"),
-    (1, "label", "Credit Card Number Validator"),
+    (0, "frame", MAIN_TITLE),
+    (1, "panel", MAIN_CONTROLS["marco"].text),
+    (2, "push button", MAIN_CONTROLS["quesesto"].text),
+    (2, "push button", MAIN_CONTROLS["salir"].text),
+    (2, "push button", MAIN_CONTROLS["validar"].text),
+    (2, "text", NUMBER_BOX_NAME),
+    (2, "label", MAIN_CONTROLS["enternum"].text),
+    (1, "label", MAIN_CONTROLS["titulo"].text),
 ]
-HELP_BOX = ("text", "Help text")
+HELP_BOX = ("text", HELP_BOX_NAME)
 # The help text as AT-SPI gives it: one line break a line.
 HELP_TEXT = "".join(line + "\n" for line in HELP_LINES)
-VERDICT = ("Buy with this!!!", "This is a valid credit card number")
+VERDICT = (VERDICTS["Valid"].title, VERDICTS["Valid"].text)
+# The order of Tab and of Shift+Tab from the number box, by what a screen reader names each control.
+TAB_RING = [MAIN_CONTROLS[name].text for name in ("validar", "salir", "quesesto")] + [NUMBER_BOX_NAME]
 
 
 def outline(accessible, depth=0):
@@ -123,7 +125,7 @@ class ScreenReaderTest(ProgramTestCase):
         return self.window(HELP_TITLE, pyatspi.STATE_ACTIVE)
 
     def test_windows_are_frames_with_named_controls(self):
-        main = self.window(TITLE, pyatspi.STATE_SHOWING)
+        main = self.window(MAIN_TITLE, pyatspi.STATE_SHOWING)
         help_window = self.window(HELP_TITLE)  # loaded hidden at start
         tree = outline(main) + outline(help_window)
         print("\nThe accessible tree (depth, role, name):")
@@ -136,13 +138,13 @@ class ScreenReaderTest(ProgramTestCase):
         self.assertEqual((box.getRoleName(), box.name), HELP_BOX)
 
     def test_the_number_box_has_the_focus_at_start(self):
-        self.window(TITLE, pyatspi.STATE_ACTIVE)
+        self.window(MAIN_TITLE, pyatspi.STATE_ACTIVE)
         box = wait_until(self.focused, "a focused accessible")
-        self.assertEqual((box.getRoleName(), box.name), ("text", "Enter number:"))
+        self.assertEqual((box.getRoleName(), box.name), ("text", NUMBER_BOX_NAME))
         self.assertIn(pyatspi.STATE_EDITABLE, states(box))
 
     def test_a_verdict_is_an_alert_with_its_text(self):
-        self.window(TITLE, pyatspi.STATE_ACTIVE)
+        self.window(MAIN_TITLE, pyatspi.STATE_ACTIVE)
         self.desktop.type_text(VALID)
         box = self.validate(self.program, self.main, "the verdict box")
 
@@ -202,9 +204,9 @@ class ScreenReaderTest(ProgramTestCase):
     # makes, so that a failure names the interface that broke.
 
     def number_box(self):
-        self.window(TITLE, pyatspi.STATE_ACTIVE)
+        self.window(MAIN_TITLE, pyatspi.STATE_ACTIVE)
         box = wait_until(self.focused, "a focused accessible")
-        self.assertEqual(box.name, "Enter number:")
+        self.assertEqual(box.name, NUMBER_BOX_NAME)
         return box
 
     def test_attribute_runs_cover_the_whole_text(self):
@@ -227,7 +229,8 @@ class ScreenReaderTest(ProgramTestCase):
         # asks for the word there and reads it from its boundaries.
         text = self.help_box(self.open_help()).queryText()
         line4 = sum(len(line) + 1 for line in HELP_LINES[:3])
-        for offset, word in ((line4, "This "), (line4 + 4, "This "), (line4 + 5, "is ")):
+        first, second = (word + " " for word in HELP_LINES[3].split(" ")[:2])
+        for offset, word in ((line4, first), (line4 + len(first) - 1, first), (line4 + len(first), second)):
             with self.subTest(offset=offset):
                 found, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_WORD_START)
                 self.assertEqual(found, word)
@@ -239,8 +242,7 @@ class ScreenReaderTest(ProgramTestCase):
         # Orca reads out; the box reports that selection as none.
         self.number_box()
         self.desktop.type_text(VALID)
-        rings = {("Tab",): ["Validate", "Exit", "What's this?", "Enter number:"],
-                 ("Tab", "Shift_L"): ["What's this?", "Exit", "Validate", "Enter number:"]}
+        rings = {("Tab",): TAB_RING, ("Tab", "Shift_L"): TAB_RING[-2::-1] + TAB_RING[-1:]}
         for key, ring in rings.items():
             for control in ring:
                 self.desktop.key(*key)

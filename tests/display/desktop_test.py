@@ -9,8 +9,8 @@ both its Wayland and its X display at hand."""
 import os
 import unittest
 
-from main_window_test import BUY
-from xdriver import HELP_TITLE, MAIN_CLIENT, VALID, ProgramTestCase, Rect, px, wait_until
+from program_texts import HELP_TITLE, MAIN_CLIENT, VERDICTS
+from xdriver import VALID, ProgramTestCase, Rect, px, wait_until
 
 
 class DesktopTest(ProgramTestCase):
@@ -33,7 +33,7 @@ class DesktopTest(ProgramTestCase):
         program, main = self.start()
         self.desktop.type_text(VALID)
         box = self.validate(program, main, "the verdict on the number typed at start")
-        self.assertEqual(self.desktop.title(box), BUY, "the typed digits did not all land in the number box")
+        self.assertEqual(self.desktop.title(box), VERDICTS["Valid"].title, "the typed digits did not all land in the number box")
 
     def test_help_window_is_centred_with_its_frame(self):
         program, main = self.start()

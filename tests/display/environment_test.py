@@ -5,16 +5,17 @@ a number, and ends with success when the window manager closes it."""
 
 import unittest
 
-from xdriver import TITLE, VALID, ProgramTestCase
+from program_texts import MAIN_TITLE, VERDICTS
+from xdriver import VALID, ProgramTestCase
 
 
 class HostileEnvironment(ProgramTestCase):
     def test_starts_checks_and_ends_cleanly(self):
         program, main = self.start()
-        self.assertEqual(self.desktop.title(main), TITLE)
+        self.assertEqual(self.desktop.title(main), MAIN_TITLE)
         self.desktop.type_text(VALID)
         box = self.validate(program, main, "the verdict box")
-        self.assertEqual(self.desktop.title(box), "Buy with this!!!")
+        self.assertEqual(self.desktop.title(box), VERDICTS["Valid"].title)
         self.dismiss(program, box)
         self.desktop.wm_close(main)
         self.assertEqual(program.wait_exit(), 0)

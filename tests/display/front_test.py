@@ -7,7 +7,8 @@ import tempfile
 import unittest
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, TITLE, Program, program_path
+from program_texts import HELP_TITLE, MAIN_TITLE
+from xdriver import Program, program_path
 
 
 class FrontTest(unittest.TestCase):
@@ -30,7 +31,7 @@ class FrontTest(unittest.TestCase):
                 screen = self.session(twm)
                 program = Program(screen, self.path, screen.env)
                 self.addCleanup(program.stop)
-                main = program.wait_window(TITLE)
+                main = program.wait_window(MAIN_TITLE)
                 screen.press(main, "quesesto")
                 help_window = program.wait_window(HELP_TITLE)
                 screen.raise_window(main)

@@ -5,38 +5,10 @@ program's end with it open."""
 import unittest
 
 from Xlib import X, display
-from xdriver import HELP_TITLE, Rect, ProgramTestCase, px, screenshot_path, wait_until
+from program_texts import HELP_CLIENT, HELP_LINES, HELP_TEXT, HELP_TITLE
+from xdriver import Rect, ProgramTestCase, px, screenshot_path, wait_until
 
-HELP_LINES = [
-    "Dividu's Credit Card Number Validator v1.0",
-    "------------------------------------------",
-    "",
-    'This is a validator of credit card numbers "I know that" you tell me, yes',
-    'but you ask "How the hell this program works". Ok, here\'s how:',
-    "",
-    "You look at a credit card number (or you made it up), and you wanna know",
-    "if it'll be accepted in <insert the place>. Ok, enter the number into the",
-    "text box (whitout any non-numeric character), and press validate, Hard?,",
-    "ok, then do it yourself:",
-    "",
-    "1. Write down the number. (example: 4539 4512 0398 7356)",
-    "",
-    "2. Take the numbers of the odd positions (4-3-4-1-0-9-7-5) and multiply",
-    "them by 2, and if one of them is two digit long, add the two digits. (4x2=8;",
-    "3x2=6; 4x2=8; 1x2=2; 0x2=0; 9x2=18 -> 1+8=9; 7x2=14 -> 1+4=5;",
-    "5x2=10 -> 1+0=1)",
-    "",
-    "3. Add this new values with the values of the numbers of the even positions",
-    "together. (5+9+5+2+3+8+3+6+8+6+8+2+0+9+5+1=80)",
-    "",
-    "4. If the result is multiple of 10, then is valid.",
-    "",
-    "Please refer to the documentation included with this package.",
-]
-HELP_TEXT = "".join(line + "\r\n" for line in HELP_LINES)
-assert len(HELP_LINES) == 24 and len(HELP_TEXT) == 1020 and max(map(len, HELP_LINES)) == 76
-
-HELP_SIZE = (px(7584), px(4692))  # 506 x 313 pixels
+HELP_SIZE = (px(HELP_CLIENT[2]), px(HELP_CLIENT[3]))
 
 
 class HelpWindowTest(ProgramTestCase):

@@ -8,8 +8,13 @@ import shutil
 import tempfile
 import unittest
 
-from xdriver import (FRAME, MAIN_CLIENT, MAIN_CONTROLS, NUMBER_BOX, VISIBLE_CONTRAST, ProgramTestCase, contrast_with_black,
-                     px, screenshot_path, wait_until)
+from program_texts import MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL
+from xdriver import VISIBLE_CONTRAST, ProgramTestCase, contrast_with_black, px, screenshot_path, wait_until
+
+# The frame's place in twips of the client area; the buttons and the number
+# box lie inside it.
+FRAME = MAIN_CONTROLS["marco"].rect
+BUTTONS = ("quesesto", "salir", "validar")
 
 # The least run of a button's face, in pixels, between its caption's ink
 # and its boundary: with one, the ink touches the edge to the eye.
@@ -38,8 +43,9 @@ class Look:
         self.width, self.height, self.rgb = shown.width, shown.height, rgb
         # The scale that gives the client area's size, in the middle of the
         # range that rounds to it.
-        low, high = (max((self.width - 0.5) * 15 / MAIN_CLIENT[2], (self.height - 0.5) * 15 / MAIN_CLIENT[3]),
-                     min((self.width + 0.5) * 15 / MAIN_CLIENT[2], (self.height + 0.5) * 15 / MAIN_CLIENT[3]))
+        per_pixel = TWIPS_PER_PIXEL
+        low, high = (max((self.width - 0.5) * per_pixel / MAIN_CLIENT[2], (self.height - 0.5) * per_pixel / MAIN_CLIENT[3]),
+                     min((self.width + 0.5) * per_pixel / MAIN_CLIENT[2], (self.height + 0.5) * per_pixel / MAIN_CLIENT[3]))
         self.scale = (low + high) / 2
 
     def at(self, x, y):
@@ -168,8 +174,8 @@ class LookTest(ProgramTestCase):
         frame = look.frame()
         if min(frame.values()) < VISIBLE_CONTRAST:
             problems.append(f"the frame's line, contrast with black per edge {frame}")
-        for name, twips in MAIN_CONTROLS.items():
-            rect = look.place(twips, FRAME[:2])
+        for name in BUTTONS:
+            rect = look.place(MAIN_CONTROLS[name].rect, FRAME[:2])
             boundary = look.boundary(rect)
             if min(boundary.values()) < VISIBLE_CONTRAST:
                 problems.append(f"{name}'s boundary, contrast with black per edge {boundary}")
@@ -179,8 +185,8 @@ class LookTest(ProgramTestCase):
         # The focus leaves the number box, and its caret and focus frame with
         # it, for "Validate", which shows that it has it.
         self.desktop.key("Tab")
-        box = look.place(NUMBER_BOX, FRAME[:2])
-        validar = look.place(MAIN_CONTROLS["validar"], FRAME[:2])
+        box = look.place(MAIN_CONTROLS["cajadetexto"].rect, FRAME[:2])
+        validar = look.place(MAIN_CONTROLS["validar"].rect, FRAME[:2])
         unfocused = wait_until(lambda: (lambda now: now if now.region(validar) != look.region(validar) else None)(
             self.look(main)), "the focus to move to Validate")
         boundary = unfocused.boundary(box)
@@ -200,7 +206,7 @@ class LookTest(ProgramTestCase):
             with self.subTest(theme=what):
                 look = self.check(environment, "look_" + what.split()[-1].replace(" ", "_"))
                 # Else the theme did not take, and the test proved nothing.
-                face = look.face(look.place(MAIN_CONTROLS["salir"], FRAME[:2]))
+                face = look.face(look.place(MAIN_CONTROLS["salir"].rect, FRAME[:2]))
                 self.assertLess(contrast_with_black(face), 7, f"{what}: a light button face {face}")
 
     def test_larger_desktop_font(self):

@@ -10,7 +10,8 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from xdriver import (DEADLINE, FRAME_CORNER, HELP_TITLE, MAIN_CLIENT, MARKER, NUMBER_BOX, TITLE, VALID,
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS, client_place
+from xdriver import (DEADLINE, MARKER, VALID,
                      ClipboardOwner, ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of,
                      marked, px, screenshot_path, wait_until)
 
@@ -19,9 +20,8 @@ MWM_HINTS_FUNCTIONS_AND_DECORATIONS = 1 | 2
 MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 1, 8, 16, 32
 MWM_DECOR_ALL, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 32, 64
 
-ERROR = "Error"
-INVALID = "Don't even try to use this"
-BUY = "Buy with this!!!"
+BUY = VERDICTS["Valid"].title
+ERROR = VERDICTS["NonNumeric"].title
 
 
 def bus_peers(address):
@@ -50,9 +50,9 @@ class MainWindowTest(ProgramTestCase):
 
     def test_title_icon_and_place(self):
         program, main = self.start()
-        self.assertEqual(self.desktop.title(main), TITLE)
+        self.assertEqual(self.desktop.title(main), MAIN_TITLE)
         self.assertIn((32, 32), self.desktop.icons(main), "no 32 x 32 image in _NET_WM_ICON")
-        # (99, 164) and 475 x 203 pixels: the client area, not the frame.
+        # The client area, not the frame.
         self.assertEqual(self.desktop.client_rect(main), Rect(*(px(v) for v in MAIN_CLIENT)),
                          f"client area not at {MAIN_CLIENT[:2]} twips with {MAIN_CLIENT[2]} x {MAIN_CLIENT[3]} twips")
         self.assertNotIn("_NET_WM_STATE_MAXIMIZED_VERT", self.desktop.wm_state(main))
@@ -67,14 +67,15 @@ class MainWindowTest(ProgramTestCase):
 
     def test_each_outcome_shows_its_box(self):
         cases = [
-            # entry, title, screenshot of the first box of its kind
-            ("", ERROR, "box_error"),
-            ("abc", ERROR, None),
-            ("453945120398735", INVALID, "box_invalid"),
-            ("4539451203987357", INVALID, None),
-            (VALID, BUY, "box_valid"),
+            # entry, outcome, screenshot of the first box of its kind
+            ("", "NonNumeric", "box_error"),
+            ("abc", "NonNumeric", None),
+            ("453945120398735", "WrongLength", "box_invalid"),
+            ("4539451203987357", "Invalid", None),
+            (VALID, "Valid", "box_valid"),
         ]
-        for entry, title, shot in cases:
+        for entry, outcome, shot in cases:
+            title = VERDICTS[outcome].title
             with self.subTest(entry=entry):
                 program, main = self.start()
                 self.desktop.type_text(entry)
@@ -191,8 +192,7 @@ class MainWindowTest(ProgramTestCase):
     def client_pixels(self, main):
         """The client area as drawn, the number box left out, once two looks
         in a row agree."""
-        left, top, width, height = NUMBER_BOX
-        box = Rect(px(FRAME_CORNER[0] + left), px(FRAME_CORNER[1] + top), px(width), px(height))
+        box = Rect(*map(px, client_place("cajadetexto")))
 
         def look():
             client = self.desktop.client_rect(main)
@@ -226,7 +226,7 @@ class MainWindowTest(ProgramTestCase):
                    "-reverse", "-style", "windows", "-name", "hacked", "-platform", "offscreen"]
         # Under -platform offscreen there would be no window to wait for.
         program, main = self.start(arguments=options)
-        self.assertEqual(self.desktop.title(main), TITLE)
+        self.assertEqual(self.desktop.title(main), MAIN_TITLE)
         self.assertEqual(main.get_wm_class(), ("ccvalidator", "ccvalidator"))
         self.assertEqual(self.client_pixels(main), plain, "the options changed the main window's place or look")
 

@@ -24,21 +24,19 @@ import unittest
 # after setUpClass has put this process in the session.
 import pyatspi
 
-from help_window_test import HELP_LINES
 from orca_session import OrcaSession
-from xdriver import HELP_TITLE, TITLE, VALID, Desktop, Program, program_path, screenshot_path, wait_until
+from program_texts import HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from xdriver import VALID, Desktop, Program, program_path, screenshot_path, wait_until
 
-VERDICT = ("Buy with this!!!", "This is a valid credit card number")
+VERDICT = (VERDICTS["Valid"].title, VERDICTS["Valid"].text)
 # Three Ctrl+Right from the start of line 4 and two Ctrl+Left back, and the
 # word that Orca reads for each: the one that the caret passed over.
-WORD_MOVES = [
-    ("Right", "This", "passes 'This', before 'is'"),
-    ("Right", "is", "passes 'is', before 'a'"),
-    ("Right", "a", "passes 'a', before 'validator'"),
-    ("Left", "a", "back before 'a'"),
-    ("Left", "is", "back before 'is'"),
-]
-TAB_RING = ["Validate", "Exit", "What's this?", "Enter number:"]
+LINE_4_WORDS = HELP_LINES[3].split(" ")
+WORD_MOVES = ([("Right", word, f"passes {word!r}, before {after!r}")
+               for word, after in zip(LINE_4_WORDS[:3], LINE_4_WORDS[1:4])]
+              + [("Left", word, f"back before {word!r}") for word in reversed(LINE_4_WORDS[1:3])])
+VALIDATE, WHATS_THIS = MAIN_CONTROLS["validar"].text, MAIN_CONTROLS["quesesto"].text
+TAB_RING = [VALIDATE, MAIN_CONTROLS["salir"].text, WHATS_THIS, NUMBER_BOX_NAME]
 # Lines of Orca's log.
 CARET_MOVE_HANDLED = "^^^^^ PROCESS OBJECT EVENT object:text-caret-moved"
 SAY_ALL_LINE = "DEFAULT SAY ALL:"
@@ -133,9 +131,9 @@ class OrcaWalkTest(unittest.TestCase):
         mark = self.orca.mark()
         program = Program(self.desktop, program_path(), dict(os.environ))
         self.addCleanup(program.stop)
-        main = program.wait_window(TITLE)
+        main = program.wait_window(MAIN_TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")
-        self.orca.wait_for(lambda s: any("Enter number:" in u for u in s), mark, "Orca to read the start")
+        self.orca.wait_for(lambda s: any(NUMBER_BOX_NAME in u for u in s), mark, "Orca to read the start")
         self.transcript.append(("start", self.orca.settle(mark), "the main window, the caret in the empty number box"))
 
         mark = self.orca.mark()
@@ -147,19 +145,20 @@ class OrcaWalkTest(unittest.TestCase):
         ring_back = list(reversed(TAB_RING[:-1])) + TAB_RING[-1:]
         for direction, keys, ring in (("Tab", [("Tab",)], TAB_RING), ("Shift+Tab", [("Tab", "Shift_L")], ring_back)):
             for control in ring:
-                shows = f"the focus on {control}" + (f", {VALID} selected" if control == "Enter number:" else "")
+                shows = f"the focus on {control}" + (f", {VALID} selected" if control == NUMBER_BOX_NAME else "")
                 said = self.step(f"{direction} to {control}", shows, keys, lambda s, c=control: any(c in u for u in s))
-                if control == "Enter number:":
+                if control == NUMBER_BOX_NAME:
                     arrivals.append(said)
 
-        self.step("Tab to Validate", "the focus on Validate", [("Tab",)], lambda s: any("Validate" in u for u in s))
-        self.step("Space on Validate", "the verdict box: information icon, " + " / ".join(VERDICT), [("space",)],
+        self.step(f"Tab to {VALIDATE}", f"the focus on {VALIDATE}", [("Tab",)],
+                  lambda s: any(VALIDATE in u for u in s))
+        self.step(f"Space on {VALIDATE}", "the verdict box: information icon, " + " / ".join(VERDICT), [("space",)],
                   lambda s: any(VERDICT[1] in u for u in s))
-        self.step("Return in the verdict box", "the box closes, the focus on Validate", [("Return",)],
-                  lambda s: any("Validate" in u for u in s))
-        self.step("Tab, Tab to What's this?", "the focus on What's this?", [("Tab",), ("Tab",)],
-                  lambda s: any("What's this?" in u for u in s))
-        self.step("Space on What's this?", "the help window, the caret at the start of line 1", [("space",)],
+        self.step("Return in the verdict box", f"the box closes, the focus on {VALIDATE}", [("Return",)],
+                  lambda s: any(VALIDATE in u for u in s))
+        self.step(f"Tab, Tab to {WHATS_THIS}", f"the focus on {WHATS_THIS}", [("Tab",), ("Tab",)],
+                  lambda s: any(WHATS_THIS in u for u in s))
+        self.step(f"Space on {WHATS_THIS}", "the help window, the caret at the start of line 1", [("space",)],
                   lambda s: any(HELP_LINES[0] in u for u in s))
         self.step("Down, Down, Down", "the caret at the start of line 4", [("Down",)] * 3,
                   lambda s: any(HELP_LINES[3] in u for u in s))
@@ -188,7 +187,7 @@ class OrcaWalkTest(unittest.TestCase):
                 numbers = [u for u in said if VALID[:-1] in u]
                 self.assertEqual(len(numbers), 1, "the number read once")
                 self.assertIn(VALID, numbers[0], "the number read whole")
-                name = next(i for i, u in enumerate(said) if "Enter number:" in u)
+                name = next(i for i, u in enumerate(said) if NUMBER_BOX_NAME in u)
                 self.assertLessEqual(name, said.index(numbers[0]), "the box's name before the number")
         spoken = [u for _step, said, _shows in self.transcript for u in said]
         self.assertFalse([u for u in spoken if "unselected" in u.lower()], "nothing said of a selection dropped")

@@ -8,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from xdriver import DEADLINE, MAIN_CLIENT, ProgramTestCase, Rect, px
+from program_texts import MAIN_CLIENT
+from xdriver import DEADLINE, ProgramTestCase, Rect, px
 
 # The platform variable is the user's; each test sets it or removes it.
 PLATFORM = "QT_QPA_PLATFORM"

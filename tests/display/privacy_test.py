@@ -18,9 +18,10 @@ import subprocess
 import tempfile
 import unittest
 
-from xdriver import DEADLINE, TITLE, VALID, Program, ProgramTestCase, SessionBus, children_of, runs, wait_until
+from program_texts import MAIN_TITLE, VERDICTS
+from xdriver import DEADLINE, VALID, Program, ProgramTestCase, SessionBus, children_of, runs, wait_until
 
-BUY = "Buy with this!!!"
+BUY = VERDICTS["Valid"].title
 
 # The number as a program may hold it: bytes, QString's UTF-16, UTF-32.
 ENCODINGS = ("ascii", "utf-16-le", "utf-16-be", "utf-32-le", "utf-32-be")
@@ -249,7 +250,7 @@ class PrivacyTest(ProgramTestCase):
         owners = self.selection_owners()
         program = TracedProgram(self.desktop, self.strace, self.path, path, self.environment(bus))
         self.addCleanup(program.stop)
-        main = program.wait_window(TITLE)
+        main = program.wait_window(MAIN_TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")
         self.desktop.type_text(VALID)
         box = self.validate(program, main, "the verdict on the typed number")
@@ -270,7 +271,7 @@ class PrivacyTest(ProgramTestCase):
         # server, the title of its window, or it could not find the number.
         # Without a session bus a first, short connection asks the root window
         # for the accessibility bus before Qt opens its own.
-        self.assertTrue(find({name: streams[name] for name in x_server}, TITLE, len(TITLE)),
+        self.assertTrue(find({name: streams[name] for name in x_server}, MAIN_TITLE, len(MAIN_TITLE)),
                         "the title is not in the bytes sent to the X server: the trace is read wrong")
 
         with self.subTest("connections"):

@@ -16,9 +16,10 @@ from Xlib import X
 from Xlib.protocol import event
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay, WindowManager, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, VALID, Program, program_path, px
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS
+from xdriver import VALID, Program, program_path, px
 
-BUY = "Buy with this!!!"
+BUY = VERDICTS["Valid"].title
 # what there is, the window manager
 KINDS = [
     ("no window manager", None),
@@ -48,7 +49,7 @@ class QuietWindowManagerTest(unittest.TestCase):
         """Starts the program; returns it and its main window, shown."""
         program = Program(screen, self.path, screen.env)
         self.addCleanup(program.stop)
-        return program, program.wait_window(TITLE)
+        return program, program.wait_window(MAIN_TITLE)
 
     def close_help(self, screen, program, help_window):
         screen.close_window(help_window)
@@ -111,7 +112,7 @@ class QuietWindowManagerTest(unittest.TestCase):
         moved = screen.client_rect(help_window)
         self.tell_frame(screen, help_window)
         # A verdict comes only after the program has handled what came before.
-        self.assertEqual(self.verdict(screen, program, main), "Error")
+        self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
         self.assertEqual(screen.client_rect(help_window), moved, "the late frame took the user's place away")
 
         # Where the user left it alone, the late frame centres it.

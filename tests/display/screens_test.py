@@ -12,7 +12,8 @@ from Xlib import X, Xatom
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
 from private_display import SCREEN, WINDOW_MANAGERS, PrivateDisplay, wait_until
-from xdriver import HELP_TITLE, MAIN_CLIENT, TITLE, Program, program_path, px
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE
+from xdriver import Program, program_path, px
 
 OPENBOX = WINDOW_MANAGERS["openbox"]
 CWM = WINDOW_MANAGERS["cwm"]
@@ -42,7 +43,7 @@ class ScreensTest(unittest.TestCase):
         env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
         program = Program(screen, self.path, env)
         self.addCleanup(program.stop)
-        return program, program.wait_window(TITLE)
+        return program, program.wait_window(MAIN_TITLE)
 
     def open_help(self, screen, program, main, scale=1):
         screen.to_front(main)

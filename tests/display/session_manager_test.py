@@ -17,7 +17,8 @@ import unittest
 from gi.repository import Gio, GLib
 
 from private_display import PrivateDisplay
-from xdriver import DEADLINE, MARKER, TITLE, Program, SessionBus, end, marked, program_path, runs, wait_until
+from program_texts import MAIN_TITLE
+from xdriver import DEADLINE, MARKER, Program, SessionBus, end, marked, program_path, runs, wait_until
 
 # The session manager's own states (xfsm-global.h).
 IDLE = 1
@@ -119,7 +120,7 @@ class XfceSession:
     def start_program(self, path):
         """The program as a launcher of the session starts it."""
         program = Program(self.screen, path, dict(self.env, SESSION_MANAGER=self.address))
-        return program, program.wait_window(TITLE)
+        return program, program.wait_window(MAIN_TITLE)
 
     def log_out(self):
         """The log out of the session's menu, which saves the session."""

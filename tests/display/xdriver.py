@@ -27,31 +27,15 @@ from Xlib import X, XK, Xatom, display, error
 from Xlib.ext import xtest
 from Xlib.protocol import event
 
-TWIPS_PER_PIXEL = 15
-TITLE = "Dividu's Credit Card Number Validator"
-HELP_TITLE = "What's this?"
+from program_texts import HELP_TITLE, MAIN_TITLE, TWIPS_PER_PIXEL, client_place
+
 VALID = "4539451203987356"
-
-# The main window's client area on the screen in twips: its fixed place and size.
-MAIN_CLIENT = (1488, 2460, 7128, 3048)
-
-# The main window's frame in twips, relative to its client area, and its
-# buttons and number box, relative to the frame: the frame's children lie at
-# the frame's corner plus their own place.
-FRAME = (120, 840, 6852, 2052)
-FRAME_CORNER = FRAME[:2]
-MAIN_CONTROLS = {
-    "quesesto": (120, 1560, 1812, 372),
-    "salir": (5400, 1560, 1332, 372),
-    "validar": (5400, 960, 1212, 372),
-}
-NUMBER_BOX = (1560, 960, 3612, 360)
 
 
 def control_centre(control):
-    """The middle of one of the main window's buttons, in twips of its client area."""
-    left, top, width, height = MAIN_CONTROLS[control]
-    return FRAME_CORNER[0] + left + width // 2, FRAME_CORNER[1] + top + height // 2
+    """The middle of one of the main window's controls, in twips of its client area."""
+    left, top, width, height = client_place(control)
+    return left + width // 2, top + height // 2
 
 # Waits long enough for a loaded two-core machine; a pass never waits this long.
 DEADLINE = 20.0
@@ -839,6 +823,6 @@ class ProgramTestCase(unittest.TestCase):
         """Starts the program; returns it and its main window, shown and focused."""
         program = Program(self.desktop, self.path, environment, arguments)
         self.addCleanup(program.stop)
-        main = program.wait_window(TITLE)
+        main = program.wait_window(MAIN_TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")
         return program, main

@@ -9,13 +9,17 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QtTest>
 
+#include "tests/support/accessible_test_main.h"
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
+#include "ui/ayuda_layout.h"
 #include "ui/help_text.h"
 #include "ui/validate.h"
+#include "ui/validate_layout.h"
 
 namespace {
 
@@ -32,14 +36,25 @@ QAccessibleTextInterface* Text() { return Interface(Caja())->textInterface(); }
 
 QAccessibleTextInterface* TextOf(QObject* box) { return Interface(box)->textInterface(); }
 
-// A line of the help text as the box holds it, counted from 1, with its break.
-QString BoxLine(int number) { return driver::HelpLines().at(number - 1) + QLatin1Char('\n'); }
+// The help text's lines as the box holds them, each with its break.
+QStringList BoxLines() {
+    QStringList lines = driver::HelpLines();
+    lines.removeLast();
+    for (QString& line : lines) line += QLatin1Char('\n');
+    return lines;
+}
 
 // Where a line of the text starts in the box, counted from 1.
-int LineStart(int number) {
+int LineStart(qsizetype number) {
     int start = 0;
-    for (int line = 1; line < number; ++line) start += BoxLine(line).size();
+    for (const QString& line : BoxLines().first(number - 1)) start += static_cast<int>(line.size());
     return start;
+}
+
+// The number of the longest line, the first of them if several are.
+qsizetype LongestLine() {
+    const QStringList lines = BoxLines();
+    return std::ranges::max_element(lines, {}, &QString::size) - lines.begin() + 1;
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void AccessibilityTest::roles() {
 void AccessibilityTest::helpTextBox() {
     QAccessibleInterface* caja = Interface(Caja());
     QCOMPARE(caja->role(), QAccessible::EditableText);
-    QCOMPARE(caja->text(QAccessible::Name), QStringLiteral("Help text"));
+    QCOMPARE(caja->text(QAccessible::Name), QString::fromUtf8(ui::ayuda_layout::kCajaName));
     QVERIFY(caja->state().readOnly);
     QVERIFY(!caja->state().editable);
     QVERIFY(caja->state().multiLine);
@@ -124,8 +139,10 @@ void AccessibilityTest::helpTextLines_data() {
     QTest::newRow("start of line 1") << 0 << 1;
     QTest::newRow("inside line 2") << LineStart(2) + 20 << 2;
     QTest::newRow("empty line 3") << LineStart(3) << 3;
-    QTest::newRow("break of line 15, the longest") << LineStart(16) - 1 << 15;
-    QTest::newRow("start of line 24, the last") << LineStart(24) << 24;
+    const auto longest = static_cast<int>(LongestLine());
+    const auto last = static_cast<int>(BoxLines().size());
+    QTest::newRow("break of the longest line") << LineStart(longest + 1) - 1 << longest;
+    QTest::newRow("start of the last line") << LineStart(last) << last;
 }
 
 void AccessibilityTest::helpTextLines() {
@@ -134,7 +151,7 @@ void AccessibilityTest::helpTextLines() {
     int start = -1;
     int end = -1;
     const QString text = Text()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
-    QCOMPARE(text, BoxLine(line));
+    QCOMPARE(text, BoxLines().at(line - 1));
     QCOMPARE(start, LineStart(line));
     QCOMPARE(end, LineStart(line) + text.size());
 }
@@ -149,7 +166,7 @@ void AccessibilityTest::helpTextCaretAndSelection() {
     QCOMPARE(Caja()->textCursor().position(), LineStart(2));
 
     Text()->setSelection(0, 0, LineStart(2) - 1);
-    QCOMPARE(Caja()->textCursor().selectedText(), QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
+    QCOMPARE(Caja()->textCursor().selectedText(), BoxLines().first().chopped(1));
     int start = -1;
     int end = -1;
     Text()->selection(0, &start, &end);
@@ -198,7 +215,7 @@ void AccessibilityTest::attributeRunsCoverTheText_data() {
     QTest::newRow("number box, last digit") << false << 15;
     QTest::newRow("number box, end") << false << 16;
     QTest::newRow("help text, first character") << true << 0;
-    QTest::newRow("help text, last break") << true << LineStart(25) - 1;
+    QTest::newRow("help text, last break") << true << LineStart(BoxLines().size() + 1) - 1;
 }
 
 void AccessibilityTest::attributeRunsCoverTheText() {
@@ -222,14 +239,24 @@ void AccessibilityTest::helpTextWords_data() {
     QTest::addColumn<int>("boundary");  // 0 at, -1 before, 1 after
     QTest::addColumn<QString>("word");
     QTest::addColumn<int>("start");
+    // The first two words of a line of words, each with its space.
     const int line4 = LineStart(4);
-    QTest::newRow("at the first letter") << line4 << 0 << QStringLiteral("This ") << line4;
-    QTest::newRow("at the space after it") << line4 + 4 << 0 << QStringLiteral("This ") << line4;
-    QTest::newRow("at the next word") << line4 + 5 << 0 << QStringLiteral("is ") << line4 + 5;
-    QTest::newRow("before the next word") << line4 + 5 << -1 << QStringLiteral("This ") << line4;
-    QTest::newRow("after the first word") << line4 << 1 << QStringLiteral("is ") << line4 + 5;
-    QTest::newRow("quotes go with the word before") << line4 + 51 << 0 << QStringLiteral("that\" ") << line4 + 51;
-    QTest::newRow("the first word of the text") << 0 << 0 << QStringLiteral("Dividu's ") << 0;
+    const QStringList words = BoxLines().at(3).split(QLatin1Char(' '));
+    const QString first = words.at(0) + QLatin1Char(' ');
+    const QString second = words.at(1) + QLatin1Char(' ');
+    const auto next = static_cast<int>(line4 + first.size());
+    QTest::newRow("at the first letter") << line4 << 0 << first << line4;
+    QTest::newRow("at the space after it") << next - 1 << 0 << first << line4;
+    QTest::newRow("at the next word") << next << 0 << second << next;
+    QTest::newRow("before the next word") << next << -1 << first << line4;
+    QTest::newRow("after the first word") << line4 << 1 << second << next;
+    const QRegularExpressionMatch quoted =
+        QRegularExpression(QStringLiteral("\\w+\" ")).match(BoxLines().join(QString()));
+    QVERIFY2(quoted.hasMatch(), "no word with a closing quote in the help text");
+    QTest::newRow("quotes go with the word before")
+        << static_cast<int>(quoted.capturedStart()) << 0 << quoted.captured() << static_cast<int>(quoted.capturedStart());
+    const QString firstOfText = BoxLines().first().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+    QTest::newRow("the first word of the text") << 0 << 0 << firstOfText << 0;
 }
 
 void AccessibilityTest::helpTextWords() {
@@ -285,7 +312,8 @@ void AccessibilityTest::numberBoxText() {
     QLineEdit* box = driver::NumberBox(*validate_);
     QAccessibleInterface* accessible = Interface(box);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
-    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Enter number:"));
+    // Named after its label.
+    QCOMPARE(accessible->text(QAccessible::Name), QString::fromUtf8(ui::validate_layout::kEnternum.text));
     QVERIFY(accessible->state().editable);
     QVERIFY(accessible->editableTextInterface());
     accessible->editableTextInterface()->insertText(0, QStringLiteral("4539"));
@@ -309,7 +337,7 @@ void AccessibilityTest::numberBoxText() {
 // Scrolling a range into view moves the view, not the caret.
 void AccessibilityTest::helpTextScrollsToARange() {
     showHelp();
-    const int lastLine = LineStart(24);
+    const int lastLine = LineStart(BoxLines().size());
     Text()->scrollToSubstring(lastLine, lastLine + 5);
     QVERIFY(Caja()->verticalScrollBar()->value() > 0);
     QCOMPARE(Text()->cursorPosition(), 0);
@@ -319,5 +347,5 @@ void AccessibilityTest::helpTextScrollsToARange() {
     QCOMPARE(Caja()->verticalScrollBar()->value(), 0);
 }
 
-QTEST_MAIN(AccessibilityTest)
+CCV_ACCESSIBLE_TEST_MAIN(AccessibilityTest)
 #include "accessibility_test.moc"

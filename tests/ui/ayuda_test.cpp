@@ -15,21 +15,27 @@
 
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
+#include "ui/ayuda_layout.h"
 #include "ui/frame_extents.h"
 #include "ui/help_text.h"
+#include "ui/twips.h"
 
 using ui::Ayuda;
 using driver::HelpLines;
 using driver::HelpTextBox;
+namespace layout = ui::ayuda_layout;
 
 namespace {
 
-// The lengths of the 24 lines of the help text, from the first.
-constexpr int kLineLengths[] = {42, 42, 0, 73, 62, 0, 72, 73, 72, 24, 0, 56,
-                                0,  71, 76, 61, 16, 0, 75, 46, 0, 50, 0, 61};
+// Where a line of the text starts in the box's document, counted from 0,
+// each line break one character.
+int LineStart(qsizetype line) {
+    int start = 0;
+    for (const QString& before : HelpLines().first(line)) start += static_cast<int>(before.size()) + 1;
+    return start;
+}
 
-// 7584 x 4692 twips at 15 twips a pixel.
-constexpr QSize kClientSize(506, 313);
+constexpr QSize kClientSize = twips::ToPixels(layout::kWindow.client).size();
 
 // Why `outer` is not centred on `screen`: equal margins left and right, and
 // above and below, within a pixel; empty when it is.
@@ -88,30 +94,22 @@ void AyudaTest::cleanup() { delete ayuda_; }
 
 void AyudaTest::textLines_data() {
     QTest::addColumn<int>("number");
-    QTest::addColumn<int>("length");
-    for (int i = 0; i < std::ssize(kLineLengths); ++i) {
-        QTest::addRow("line %d", i + 1) << i + 1 << kLineLengths[i];
-    }
+    for (int number = 1; number < HelpLines().size(); ++number) QTest::addRow("line %d", number) << number;
 }
 
-// Each line of the help text: its length, plain printable ASCII (so no lone
-// CR or LF either), and no trailing blank. Every line ends with CR LF, the
-// last one too, so the text is 1020 characters.
+// Each line of the help text: plain printable ASCII (so no lone CR or LF
+// either), and no trailing blank. Every line ends with CR LF, the last one
+// too. The first line is underlined by the second.
 void AyudaTest::textLines() {
     QFETCH(int, number);
-    QFETCH(int, length);
     const QStringList lines = HelpLines();
-    // The break after the last line leaves an empty piece behind it.
-    QCOMPARE(lines.size(), std::ssize(kLineLengths) + 1);
     QVERIFY(lines.last().isEmpty());
     const QString line = lines.at(number - 1);
-    QCOMPARE(line.size(), length);
     for (const QChar c : line) {
         QVERIFY2(c >= QLatin1Char(' ') && c <= QLatin1Char('~'), qPrintable(QStringLiteral("character %1").arg(c.unicode())));
     }
     QVERIFY2(!line.endsWith(QLatin1Char(' ')), "trailing blank");
-    if (number == 1) QCOMPARE(line, QStringLiteral("Dividu's Credit Card Number Validator v1.0"));
-    if (number == 2) QCOMPARE(line, QString(42, QLatin1Char('-')));
+    if (number == 2) QCOMPARE(line, QString(lines.first().size(), QLatin1Char('-')));
 }
 
 // One line of the text a line of the box, and an empty line after them.
@@ -129,14 +127,14 @@ void AyudaTest::boxShowsTheText() {
 // What the box does with its text (no wrap, read-only, selectable) the
 // tests below show through keys, copies and scroll bars.
 void AyudaTest::titleIconAndFont() {
-    QCOMPARE(ayuda_->windowTitle(), QStringLiteral("What's this?"));
+    QCOMPARE(ayuda_->windowTitle(), QString::fromUtf8(layout::kWindow.title));
     QVERIFY(!ayuda_->parentWidget());
     const QList<QSize> iconSizes = ayuda_->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
     QVERIFY(iconSizes.contains(QSize(16, 16)));
     QVERIFY(ayuda_->windowIcon().pixmap(16, 16).hasAlphaChannel());
     const QFont font = HelpTextBox(*ayuda_)->font();
-    QCOMPARE(font.pointSizeF(), 10.8);
+    QCOMPARE(font.pointSizeF(), layout::kCajaFont.points);
     QCOMPARE(font.weight(), QFont::Normal);
     QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
     QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
@@ -146,8 +144,8 @@ void AyudaTest::loadLeavesItHiddenAtItsStoredSize() {
     QVERIFY(!ayuda_->isVisible());
     QCOMPARE(ayuda_->size(), kClientSize);
     QCOMPARE(HelpTextBox(*ayuda_)->pos(), QPoint(0, 0));
-    // 7572 x 4692 twips until the first display.
-    QCOMPARE(HelpTextBox(*ayuda_)->size(), QSize(505, 313));
+    // The box's own size until the first display.
+    QCOMPARE(HelpTextBox(*ayuda_)->size(), twips::ToPixels(layout::kCaja.rect).size());
 }
 
 // The load handler leaves the outer rectangle with equal margins left and
@@ -225,10 +223,10 @@ void AyudaTest::opensWithTheCaretAtTheTop_data() {
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<int>("anchor");
     QTest::addColumn<int>("position");
-    constexpr int kSecondLine = kLineLengths[0] + 1;
+    const int secondLine = LineStart(1);
     QTest::newRow("no key") << QKeySequence() << 0 << 0;
-    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << kSecondLine << kSecondLine;
-    QTest::newRow("Shift+Down selects the first line") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 0 << kSecondLine;
+    QTest::newRow("Down") << QKeySequence(Qt::Key_Down) << secondLine << secondLine;
+    QTest::newRow("Shift+Down selects the first line") << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 0 << secondLine;
     QTest::newRow("Up") << QKeySequence(Qt::Key_Up) << 0 << 0;
 }
 
@@ -264,8 +262,8 @@ void AyudaTest::showingAgainKeepsTheCaret() {
 void AyudaTest::resizeFillsTheClientArea_data() {
     QTest::addColumn<QSize>("size");
     QTest::newRow("larger") << QSize(700, 500);
-    QTest::newRow("narrower than the longest line") << QSize(200, 313);
-    QTest::newRow("lower than the text") << QSize(506, 80);
+    QTest::newRow("narrower than the longest line") << QSize(200, kClientSize.height());
+    QTest::newRow("lower than the text") << QSize(kClientSize.width(), 80);
     QTest::newRow("tiny") << QSize(40, 30);
     QTest::newRow("stored size again") << kClientSize;
 }
@@ -284,7 +282,7 @@ void AyudaTest::resizeFillsTheClientArea() {
     QTRY_COMPARE(ayuda_->size(), size);
     QCOMPARE(caja->geometry(), QRect(QPoint(0, 0), size));
     // Nothing else changes: not the text, the caret or the selection.
-    QCOMPARE(caja->document()->blockCount(), std::ssize(kLineLengths) + 1);
+    QCOMPARE(caja->document()->blockCount(), HelpLines().size());
     QCOMPARE(caja->textCursor().anchor(), 100);
     QCOMPARE(caja->textCursor().position(), 130);
     if (size.width() < kClientSize.width()) {
@@ -344,11 +342,16 @@ void AyudaTest::copy_data() {
     QTest::addColumn<int>("to");
     QTest::addColumn<QString>("copied");
     // Positions in the box's document, where each line break is one character.
+    const QStringList lines = HelpLines();
     QTest::newRow("all") << -1 << -1 << QString::fromLatin1(ui::kHelpText);
-    QTest::newRow("across the first line break") << 38 << 47
-                                                  << QStringLiteral("v1.0\r\n----");
-    QTest::newRow("an empty line and its neighbours") << 83 << 89 << QStringLiteral("--\r\n\r\nTh");
-    QTest::newRow("within a line") << 0 << 6 << QStringLiteral("Dividu");
+    QTest::newRow("across the first line break") << LineStart(1) - 5 << LineStart(1) + 4
+                                                  << lines[0].right(4) + QStringLiteral("\r\n") + lines[1].left(4);
+    const qsizetype empty = lines.indexOf(QString(), 1);
+    QVERIFY(empty > 0 && empty + 1 < lines.size());
+    QTest::newRow("an empty line and its neighbours")
+        << LineStart(empty) - 3 << LineStart(empty + 1) + 2
+        << lines[empty - 1].right(2) + QStringLiteral("\r\n\r\n") + lines[empty + 1].left(2);
+    QTest::newRow("within a line") << 0 << 6 << lines[0].left(6);
 }
 
 void AyudaTest::copy() {

@@ -7,6 +7,10 @@
 #include <QtTest>
 
 #include "ui/fonts.h"
+#include "ui/twips.h"
+#include "ui/validate_layout.h"
+
+namespace layout = ui::validate_layout;
 
 class FontsTest : public QObject {
     Q_OBJECT
@@ -24,17 +28,19 @@ void FontsTest::resolves_data() {
     QTest::addColumn<QString>("sample");
     QTest::addColumn<int>("room");  // pixels
 
-    // The number box: sixteen digits in 3612 twips.
-    QTest::newRow("Fixedsys") << "Fixedsys" << 10.8
-                              << QStringList{"Fixedsys", "DejaVu Sans Mono", "Liberation Mono"} << true
-                              << "4539451203987356" << 241;
-    // The label "Enter number:", 1332 twips wide.
-    QTest::newRow("Arial") << "Arial" << 9.0 << QStringList{"Arial", "Liberation Sans"} << false
-                           << "Enter number:" << 89;
-    // The title line, 5052 twips wide.
-    QTest::newRow("Trebuchet MS") << "Trebuchet MS" << 18.0
-                                  << QStringList{"Trebuchet MS", "Liberation Sans", "DejaVu Sans Condensed"}
-                                  << false << "Credit Card Number Validator" << 337;
+    const auto addRow = [](const ui::FontChoice& font, QStringList standIns, bool fixedPitch, const QString& sample,
+                           const ui::ControlRow& row) {
+        const QString family = QString::fromUtf8(font.family);
+        QTest::newRow(qPrintable(family)) << family << font.points << (QStringList{family} << standIns) << fixedPitch
+                                          << sample << twips::ToPixels(row.rect.width);
+    };
+    // Sixteen digits in the number box, and each label's own text.
+    addRow(layout::kNumberFont, {"DejaVu Sans Mono", "Liberation Mono"}, true, QStringLiteral("4539451203987356"),
+           layout::kCajadetexto);
+    addRow(layout::kLabelFont, {"Liberation Sans"}, false, QString::fromUtf8(layout::kEnternum.text),
+           layout::kEnternum);
+    addRow(layout::kTitleFont, {"Liberation Sans", "DejaVu Sans Condensed"}, false,
+           QString::fromUtf8(layout::kTitulo.text), layout::kTitulo);
 }
 
 void FontsTest::resolves() {

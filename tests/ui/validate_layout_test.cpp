@@ -15,30 +15,35 @@
 #include "ui/contrast.h"
 #include "ui/twips.h"
 #include "ui/validate.h"
+#include "ui/validate_layout.h"
 
+using ui::ControlRow;
 using ui::Validate;
+namespace layout = ui::validate_layout;
 
 namespace {
 
+QString Text(std::string_view text) { return QString::fromUtf8(text); }
+
+QColor Colour(const ui::Rgb& rgb) { return {rgb.red, rgb.green, rgb.blue}; }
+
+// What each row of the layout table makes, and in which parent.
 struct Expected {
-    const char* name;
+    const ControlRow& row;
     const char* className;
     const char* parent;
-    twips::Rect rect;
-    const char* text;
 };
 
-// The layout as the user must see it, in twips relative to the parent, in
-// creation order.
 constexpr Expected kLayout[] = {
-    {"marco", "QGroupBox", "Validate", {120, 840, 6852, 2052}, "Number"},
-    {"quesesto", "QPushButton", "marco", {120, 1560, 1812, 372}, "What's this?"},
-    {"salir", "QPushButton", "marco", {5400, 1560, 1332, 372}, "Exit"},
-    {"validar", "QPushButton", "marco", {5400, 960, 1212, 372}, "Validate"},
-    {"cajadetexto", "QLineEdit", "marco", {1560, 960, 3612, 360}, ""},
-    {"enternum", "QLabel", "marco", {120, 960, 1332, 372}, "Enter number:"},
-    {"titulo", "QLabel", "Validate", {1200, 240, 5052, 492}, "Credit Card Number Validator"},
+    {layout::kMarco, "QGroupBox", "Validate"},
+    {layout::kQuesesto, "QPushButton", "marco"},
+    {layout::kSalir, "QPushButton", "marco"},
+    {layout::kValidar, "QPushButton", "marco"},
+    {layout::kCajadetexto, "QLineEdit", "marco"},
+    {layout::kEnternum, "QLabel", "marco"},
+    {layout::kTitulo, "QLabel", "Validate"},
 };
+static_assert(std::size(kLayout) == layout::kControls.size(), "a control of the table without its class and parent");
 
 QString ControlText(const QWidget* control) {
     if (auto* frame = qobject_cast<const QGroupBox*>(control)) return frame->title();
@@ -134,8 +139,8 @@ private Q_SLOTS:
 
 private:
     template <typename T = QWidget>
-    T* control(const char* name) const {
-        return window_->findChild<T*>(QLatin1String(name));
+    T* control(std::string_view name) const {
+        return window_->findChild<T*>(Text(name));
     }
 
     Validate* window_ = nullptr;
@@ -149,13 +154,13 @@ void ValidateLayoutTest::cleanup() {
 }
 
 void ValidateLayoutTest::window() {
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Dividu's Credit Card Number Validator"));
+    QCOMPARE(window_->windowTitle(), Text(layout::kWindow.title));
     QVERIFY(window_->isWindow());
     QVERIFY(!window_->isVisible());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_));
-    // The client area, not the frame: 1488, 2460, 7128 x 3048 twips.
-    QCOMPARE(window_->geometry(), QRect(99, 164, 475, 203));
+    // The client area, not the frame.
+    QCOMPARE(window_->geometry(), twips::ToPixels(layout::kWindow.client));
 
     const Qt::WindowFlags flags = window_->windowHandle()->flags();
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
@@ -181,8 +186,8 @@ void ValidateLayoutTest::controls_data() {
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     for (const Expected& e : kLayout) {
-        QTest::newRow(e.name) << e.name << e.className << e.parent << twips::ToPixels(e.rect)
-                              << QString::fromUtf8(e.text);
+        QTest::newRow(qPrintable(Text(e.row.name)))
+            << Text(e.row.name) << e.className << e.parent << twips::ToPixels(e.row.rect) << Text(e.row.text);
     }
 }
 
@@ -216,7 +221,7 @@ void ValidateLayoutTest::creationOrder() {
     };
     walk(window_);
     QStringList expected;
-    for (const Expected& e : kLayout) expected << QString::fromUtf8(e.name);
+    for (const ControlRow* row : layout::kControls) expected << Text(row->name);
     QCOMPARE(order, expected);
 }
 
@@ -238,8 +243,8 @@ void ValidateLayoutTest::resizingMovesNothing() {
         window_->showMaximized();
         QTRY_VERIFY(window_->isMaximized());
     }
-    for (const Expected& e : kLayout) {
-        QCOMPARE(control(e.name)->geometry(), twips::ToPixels(e.rect));
+    for (const ControlRow* row : layout::kControls) {
+        QCOMPARE(control(row->name)->geometry(), twips::ToPixels(row->rect));
     }
 }
 
@@ -268,38 +273,42 @@ void ValidateLayoutTest::coloursOnScreen() {
     };
 
     // Black behind everything, the labels' own rectangles included.
-    QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::black));
-    QCOMPARE(shot.pixelColor(rectOf("titulo").topLeft() + QPoint(1, 1)), QColor(Qt::black));
-    QCOMPARE(shot.pixelColor(rectOf("enternum").topLeft() + QPoint(1, 1)), QColor(Qt::black));
-    QCOMPARE(shot.pixelColor(rectOf("marco").bottomRight() - QPoint(8, 8)), QColor(Qt::black));
+    const QColor black = Colour(layout::kBlack);
+    QCOMPARE(shot.pixelColor(2, 2), black);
+    QCOMPARE(shot.pixelColor(rectOf("titulo").topLeft() + QPoint(1, 1)), black);
+    QCOMPARE(shot.pixelColor(rectOf("enternum").topLeft() + QPoint(1, 1)), black);
+    QCOMPARE(shot.pixelColor(rectOf("marco").bottomRight() - QPoint(8, 8)), black);
 
-    QVERIFY2(CountNear(shot, rectOf("titulo"), QColor(255, 0, 0)) > 100, "title not drawn in red");
-    QVERIFY2(CountNear(shot, rectOf("enternum"), QColor(255, 255, 0)) > 20, "label not drawn in yellow");
+    QVERIFY2(CountNear(shot, rectOf("titulo"), Colour(layout::kRed)) > 100, "title not drawn in red");
+    QVERIFY2(CountNear(shot, rectOf("enternum"), Colour(layout::kYellow)) > 20, "label not drawn in yellow");
     // The title in the middle of its label, "Enter number:" against the
     // number box.
     const QRect title = rectOf("titulo");
-    const auto [titleLeft, titleRight] = ColumnsNear(shot, title, QColor(255, 0, 0));
+    const auto [titleLeft, titleRight] = ColumnsNear(shot, title, Colour(layout::kRed));
     QVERIFY2(qAbs((titleLeft - title.left()) - (title.right() - titleRight)) <= 2,
              qPrintable(QStringLiteral("title text from %1 to %2 in %3 to %4")
                             .arg(titleLeft).arg(titleRight).arg(title.left()).arg(title.right())));
     const QRect label = rectOf("enternum");
-    const auto [labelLeft, labelRight] = ColumnsNear(shot, label, QColor(255, 255, 0));
+    const auto [labelLeft, labelRight] = ColumnsNear(shot, label, Colour(layout::kYellow));
     QVERIFY2(2 * (label.right() - labelRight) < labelLeft - label.left(),
              qPrintable(QStringLiteral("label text from %1 to %2 in %3 to %4")
                             .arg(labelLeft).arg(labelRight).arg(label.left()).arg(label.right())));
     // The caption sits in the frame's top strip, above its children.
     const QRect caption(rectOf("marco").topLeft(), QSize(rectOf("marco").width(), 20));
-    QVERIFY2(CountNear(shot, caption, QColor(0, 255, 0)) > 10, "frame caption not drawn in green");
-    QCOMPARE(CountNear(shot, rectOf("validar"), QColor(0, 255, 0)), 0);
+    QVERIFY2(CountNear(shot, caption, Colour(layout::kGreen)) > 10, "frame caption not drawn in green");
+    QCOMPARE(CountNear(shot, rectOf("validar"), Colour(layout::kGreen)), 0);
 }
 
 void ValidateLayoutTest::fonts_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<qreal>("points");
     QTest::addColumn<bool>("fixedPitch");
-    QTest::newRow("cajadetexto Fixedsys") << "cajadetexto" << 10.8 << true;
-    QTest::newRow("enternum Arial") << "enternum" << 9.0 << false;
-    QTest::newRow("titulo Trebuchet MS") << "titulo" << 18.0 << false;
+    for (const auto& [row, font, fixedPitch] : {std::tuple{layout::kCajadetexto, layout::kNumberFont, true},
+                                                {layout::kEnternum, layout::kLabelFont, false},
+                                                {layout::kTitulo, layout::kTitleFont, false}}) {
+        QTest::addRow("%s %s", qPrintable(Text(row.name)), qPrintable(Text(font.family)))
+            << Text(row.name) << font.points << fixedPitch;
+    }
 }
 
 void ValidateLayoutTest::fonts() {
@@ -334,8 +343,8 @@ void ValidateLayoutTest::platformFonts() {
 
 void ValidateLayoutTest::textsFit_data() {
     QTest::addColumn<QString>("name");
-    for (const Expected& e : kLayout) {
-        if (*e.text) QTest::newRow(e.name) << e.name;
+    for (const ControlRow* row : layout::kControls) {
+        if (!row->text.empty()) QTest::newRow(qPrintable(Text(row->name))) << Text(row->name);
     }
 }
 
@@ -395,10 +404,11 @@ void ValidateLayoutTest::growsWithPlatformFont() {
     const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
     Validate grown;
 
-    QCOMPARE(grown.geometry(), twips::ToPixels({1488, 2460, 7128, 3048}, scale));
-    for (const Expected& e : kLayout) {
-        auto* control = grown.findChild<QWidget*>(QLatin1String(e.name));
-        QCOMPARE(control->geometry(), twips::ToPixels(e.rect, scale));
+    QCOMPARE(grown.geometry(), twips::ToPixels(layout::kWindow.client, scale));
+    for (const ControlRow* row : layout::kControls) {
+        const QString name = Text(row->name);
+        auto* control = grown.findChild<QWidget*>(name);
+        QCOMPARE(control->geometry(), twips::ToPixels(row->rect, scale));
         const QString text = ControlText(control);
         const QFontMetrics metrics(control->font());
         // A button's caption keeps clear of its bevel; a label's text of its edges.
@@ -407,16 +417,17 @@ void ValidateLayoutTest::growsWithPlatformFont() {
                                : 0;
         QVERIFY2(metrics.horizontalAdvance(text) + 2 * margin <= control->width(),
                  qPrintable(QStringLiteral("%1: %2 px and margins of %3 in %4")
-                                .arg(e.name)
+                                .arg(name)
                                 .arg(metrics.horizontalAdvance(text))
                                 .arg(margin)
                                 .arg(control->width())));
-        QVERIFY2(metrics.height() <= control->height(), e.name);
+        QVERIFY2(metrics.height() <= control->height(), qPrintable(name));
     }
     // The fixed fonts grow with the layout.
-    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("titulo"))->font().pointSizeF(), 18 * scale);
-    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("enternum"))->font().pointSizeF(), 9 * scale);
-    QCOMPARE(grown.findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->font().pointSizeF(), 10.8 * scale);
+    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("titulo"))->font().pointSizeF(), layout::kTitleFont.points * scale);
+    QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("enternum"))->font().pointSizeF(), layout::kLabelFont.points * scale);
+    QCOMPARE(grown.findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->font().pointSizeF(),
+             layout::kNumberFont.points * scale);
 }
 
 void ValidateLayoutTest::standsOutOnBlack_data() {
@@ -510,10 +521,10 @@ void ValidateLayoutTest::tabChain() {
 }
 
 void ValidateLayoutTest::noAccessKeys() {
-    for (const Expected& e : kLayout) {
-        const QString text = ControlText(control(e.name));
-        QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), e.name);
-        QVERIFY2(!text.contains(QLatin1Char('&')), e.name);
+    for (const ControlRow* row : layout::kControls) {
+        const QString text = ControlText(control(row->name));
+        QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), qPrintable(Text(row->name)));
+        QVERIFY2(!text.contains(QLatin1Char('&')), qPrintable(Text(row->name)));
     }
     for (const char* name : {"quesesto", "salir", "validar"}) {
         QVERIFY(control<QPushButton>(name)->shortcut().isEmpty());
@@ -523,8 +534,10 @@ void ValidateLayoutTest::noAccessKeys() {
 void ValidateLayoutTest::accessibleNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("accessibleName");
-    for (const Expected& e : kLayout) {
-        QTest::newRow(e.name) << e.name << QString::fromUtf8(*e.text ? e.text : "Enter number:");
+    // The number box, which holds no text of its own, is named after its label.
+    for (const ControlRow* row : layout::kControls) {
+        QTest::newRow(qPrintable(Text(row->name)))
+            << Text(row->name) << Text(row->text.empty() ? layout::kEnternum.text : row->text);
     }
 }
 
