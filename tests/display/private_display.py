@@ -10,10 +10,13 @@ import fcntl
 import os
 import shutil
 import subprocess
+import tempfile
+import unittest
 
 from Xlib import X
 
-from xdriver import Display, end, wait_until
+from program_texts import MAIN_TITLE
+from xdriver import Display, Program, end, program_path, wait_until
 
 SCREEN = (1280, 1024)
 # X servers of different kinds can take one display number when they start
@@ -113,3 +116,25 @@ class PrivateDisplay(Display):
             return False
         window = self.d.create_resource_object("window", check[0])
         return list(self.prop(window, "_NET_SUPPORTING_WM_CHECK") or []) == [check[0]]
+
+
+class PrivateDisplayTestCase(unittest.TestCase):
+    """Tests whose every case has an X display of its own, ended with it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = program_path()
+
+    def session(self, manager=None, size=SCREEN):
+        """A display of its own of `size`, under the WindowManager `manager`, or none."""
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        screen = PrivateDisplay(work.name, manager, size)
+        self.addCleanup(screen.close)
+        return screen
+
+    def start(self, screen, environment=None):
+        """Starts the program on `screen`; returns it and its main window, shown."""
+        program = Program(screen, self.path, environment or screen.env)
+        self.addCleanup(program.stop)
+        return program, program.wait_window(MAIN_TITLE)

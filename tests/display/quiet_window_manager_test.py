@@ -9,15 +9,14 @@ until the test has done that."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 from Xlib import X
 from Xlib.protocol import event
 
-from private_display import WINDOW_MANAGERS, PrivateDisplay, WindowManager, wait_until
-from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS
-from xdriver import VALID, Program, program_path, px
+from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase, WindowManager, wait_until
+from program_texts import HELP_TITLE, MAIN_CLIENT, VERDICTS
+from xdriver import VALID, px
 
 BUY = VERDICTS["Valid"].title
 # what there is, the window manager
@@ -31,25 +30,7 @@ QUIET_WM = WindowManager("the quiet window manager",
                          ewmh=True)
 
 
-class QuietWindowManagerTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.path = program_path()
-
-    def session(self, manager):
-        """A display of its own, under that window manager, or none."""
-        work = tempfile.TemporaryDirectory()
-        self.addCleanup(work.cleanup)
-        screen = PrivateDisplay(work.name, manager)
-        self.addCleanup(screen.close)
-        return screen
-
-    def start(self, screen):
-        """Starts the program; returns it and its main window, shown."""
-        program = Program(screen, self.path, screen.env)
-        self.addCleanup(program.stop)
-        return program, program.wait_window(MAIN_TITLE)
+class QuietWindowManagerTest(PrivateDisplayTestCase):
 
     def close_help(self, screen, program, help_window):
         screen.close_window(help_window)

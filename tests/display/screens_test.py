@@ -5,15 +5,14 @@ factors, and cwm, which frames a window with nothing but an X border. Each
 case runs on an X display of its own."""
 
 import subprocess
-import tempfile
 import unittest
 
 from Xlib import X, Xatom
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
-from private_display import SCREEN, WINDOW_MANAGERS, PrivateDisplay, wait_until
-from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE
-from xdriver import Program, program_path, px
+from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase, wait_until
+from program_texts import HELP_TITLE, MAIN_CLIENT
+from xdriver import px
 
 OPENBOX = WINDOW_MANAGERS["openbox"]
 CWM = WINDOW_MANAGERS["cwm"]
@@ -22,28 +21,14 @@ LEFT = (0, 0, 1280, 1024)
 RIGHT = (1280, 0, 1280, 1024)
 
 
-class ScreensTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.path = program_path()
-
-    def session(self, manager, size=SCREEN):
-        work = tempfile.TemporaryDirectory()
-        self.addCleanup(work.cleanup)
-        screen = PrivateDisplay(work.name, manager, size)
-        self.addCleanup(screen.close)
-        return screen
+class ScreensTest(PrivateDisplayTestCase):
 
     def xrandr(self, screen, *arguments):
         subprocess.run(["xrandr", *arguments], env=screen.env, check=True, stdout=subprocess.DEVNULL)
 
     def start(self, screen, scale=None):
-        """Starts the program; returns it and its main window, shown."""
-        env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
-        program = Program(screen, self.path, env)
-        self.addCleanup(program.stop)
-        return program, program.wait_window(MAIN_TITLE)
+        """Starts the program at Qt's scale factor `scale`; returns it and its main window, shown."""
+        return super().start(screen, dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else None)
 
     def open_help(self, screen, program, main, scale=1):
         screen.to_front(main)
