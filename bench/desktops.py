@@ -20,8 +20,7 @@ import statistics
 import sys
 import time
 
-from Xlib import X, display
-from Xlib.ext import xtest
+from Xlib import X
 
 from startup import QUESESTO, VALIDAR, button_centre
 
@@ -53,16 +52,6 @@ def centred(margins):
     return abs(left - right) <= 1 and abs(top - bottom) <= 1
 
 
-def loaded_help_window(desktop, program):
-    """The help window that the program loads hidden at start."""
-    def probe():
-        for window in desktop.root.query_tree().children:
-            if desktop.pid(window) == program.pid and desktop.title(window) == HELP_TITLE:
-                return window
-        return None
-    return xdriver.wait_until(probe, "the help window loaded at start")
-
-
 def wait_map(watch, window, since):
     """Seconds from `since` to the MapNotify of `window` on `watch`, read as
     soon as it arrives."""
@@ -83,16 +72,12 @@ def show_help(desktop, program, main):
     it does not get there)."""
     desktop.activate(main)
     program.wait_focus(main, "the main window to come to the front")
-    help_window = loaded_help_window(desktop, program)
-    watch = display.Display()
-    watch.create_resource_object("window", help_window.id).change_attributes(event_mask=X.StructureNotifyMask)
-    x, y = button_centre(QUESESTO)
-    xtest.fake_input(watch, X.MotionNotify, x=x, y=y)
-    clicked = time.monotonic()
-    xtest.fake_input(watch, X.ButtonPress, 1)
-    xtest.fake_input(watch, X.ButtonRelease, 1)
-    watch.sync()
-    mapped = wait_map(watch, help_window, clicked)
+    help_window = program.wait_hidden_window(HELP_TITLE)
+    # A connection of its own, which sees the map as it comes.
+    watch = xdriver.Display(desktop.name)
+    watch.d.create_resource_object("window", help_window.id).change_attributes(event_mask=X.StructureNotifyMask)
+    clicked = watch.click(*button_centre(QUESESTO))
+    mapped = wait_map(watch.d, help_window, clicked)
     watch.close()
     # The frame may come a moment after the map.
     xdriver.wait_until(lambda: desktop.frame_extents(help_window), "the help window's frame extents")

@@ -16,8 +16,9 @@ import sys
 import tempfile
 import time
 
-from startup import FLOOR_TITLE, Watcher, stop
-from program_texts import MAIN_TITLE  # noqa: E402  (startup puts tests/display on the path)
+from startup import FLOOR_TITLE, Watcher
+import xdriver  # noqa: E402  (startup puts tests/display on the path)
+from program_texts import MAIN_TITLE  # noqa: E402
 
 DEADLINE = 120.0  # seconds; a program runs many times slower under callgrind
 ROW = re.compile(r"^\s*([\d,]+) \([ \d.]+%\)\s+(\S.*?)(?: \[.*\])?$")
@@ -39,7 +40,7 @@ def profile(watcher, program, title, out):
         while not os.path.exists(dump) and time.monotonic() < end:
             time.sleep(0.1)
     finally:
-        stop(proc)
+        xdriver.end(proc)
     if not os.path.exists(dump):
         raise RuntimeError("callgrind wrote no counts for %s" % program)
     return dump

@@ -19,19 +19,17 @@ import math
 import os
 import random
 import select
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from Xlib import X, XK, display
-from Xlib.ext import damage, xtest
+from Xlib import X
+from Xlib.ext import damage
 
-# The display tests' driver gives the one twips conversion and the window
-# manager's close; input stays here, where nothing may wait between the
-# click and the event that it is timed by.
+# The display tests' driver: the twips conversion, input, the window
+# manager's close and the end of a program.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "display"))
 import xdriver  # noqa: E402
 from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS  # noqa: E402
@@ -54,22 +52,19 @@ def button_centre(control):
     return px(MAIN_CLIENT[0] + x), px(MAIN_CLIENT[1] + y)
 
 
-class Watcher:
-    """Sees top-level windows being created, mapped and first drawn."""
+class Watcher(xdriver.Display):
+    """Sees top-level windows being created, mapped and first drawn, on
+    DISPLAY; clicks and keys go through its own connection."""
 
     def __init__(self):
-        self.d = display.Display()
+        super().__init__(os.environ["DISPLAY"])
         # Windows come and go while they are looked at; a BadWindow then is expected.
         self.d.set_error_handler(lambda error, request: None)
         if not self.d.has_extension("DAMAGE"):
             raise RuntimeError("the X server lacks the DAMAGE extension, which times the first drawing")
         self.d.damage_query_version()
         self.damage_notify = self.d.extension_event.DamageNotify
-        self.root = self.d.screen().root
         self.root.change_attributes(event_mask=X.SubstructureNotifyMask)
-        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
-        self.name_atom = self.d.intern_atom("_NET_WM_NAME")
-        self.utf8_atom = self.d.intern_atom("UTF8_STRING")
         self.d.sync()
         self.mapped = set()
         self.painted = {}  # window id -> when its first drawing was seen
@@ -78,22 +73,6 @@ class Watcher:
         """X reuses the window ids of a client that has gone."""
         self.mapped.clear()
         self.painted.clear()
-
-    def _pid_of(self, window):
-        try:
-            prop = window.get_full_property(self.pid_atom, X.AnyPropertyType)
-        except Exception:
-            return None
-        return prop.value[0] if prop and len(prop.value) else None
-
-    def title(self, window):
-        try:
-            prop = window.get_full_property(self.name_atom, self.utf8_atom)
-        except Exception:
-            return None
-        if prop is None:
-            return None
-        return prop.value.decode("utf-8") if isinstance(prop.value, bytes) else prop.value
 
     def _watch(self, window):
         try:
@@ -104,14 +83,14 @@ class Watcher:
     def _client_of(self, window, pid):
         """The window itself if it is one of `pid`'s, or the client of `pid`
         inside it when it is a window manager's frame."""
-        if self._pid_of(window) == pid:
+        if self.pid(window) == pid:
             return window
         try:
             children = window.query_tree().children
         except Exception:
             return None
         for child in children:
-            if self._pid_of(child) == pid:
+            if self.pid(child) == pid:
                 return child
         return None
 
@@ -179,18 +158,6 @@ class Watcher:
             elif e.type in (X.UnmapNotify, X.DestroyNotify) and e.window.id == window.id:
                 return
 
-    def click(self, x, y):
-        xtest.fake_input(self.d, X.MotionNotify, x=x, y=y)
-        xtest.fake_input(self.d, X.ButtonPress, 1)
-        xtest.fake_input(self.d, X.ButtonRelease, 1)
-        self.d.sync()
-
-    def key(self, name):
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
-        self.d.sync()
-
 
 def rss_kib(pid):
     with open("/proc/%d/status" % pid) as status:
@@ -221,15 +188,6 @@ def start_once(watcher, program, title, env):
     proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     mapped, window = watcher.next_map(proc.pid, title)
     return proc, mapped - t0, watcher.first_paint(window) - t0
-
-
-def stop(proc):
-    proc.send_signal(signal.SIGTERM)
-    try:
-        proc.wait(5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def summary(values, unit, scale=1.0):
@@ -275,7 +233,7 @@ def measure_startup(watcher, programs, rounds, tmp, bus):
             proc, mapped, painted = start_once(watcher, program, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
             figures[variant]["rss"].append(rss_kib(proc.pid))
-            stop(proc)
+            xdriver.end(proc)
             figures[variant]["map"].append(mapped)
             figures[variant]["paint"].append(painted)
     return figures
@@ -332,8 +290,7 @@ def report_startup(window_manager, figures, programs, rounds):
 def press(watcher, pid, button, title):
     """Clicks a button of the main window; returns the window that it brings
     up and the times from the click to its map and to its first drawing."""
-    t0 = time.monotonic()
-    watcher.click(*button_centre(button))
+    t0 = watcher.click(*button_centre(button))
     mapped, window = watcher.next_map(pid, title)
     return window, mapped - t0, watcher.first_paint(window) - t0
 
@@ -342,30 +299,26 @@ def measure_response(watcher, program, starts, presses):
     """Times from the click to the verdict box and to the help window: its
     first show, loaded hidden at start, and its reopening once closed."""
     figures = {key: ([], []) for key in ("box", "help first", "help again")}
-    desktop = xdriver.Desktop()
-    try:
-        for _ in range(starts):
-            proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
-            try:
-                time.sleep(0.5)
-                for _ in range(presses):
-                    window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
-                    figures["box"][0].append(mapped)
-                    figures["box"][1].append(painted)
-                    watcher.key("Return")
-                    watcher.next_unmap(window)
-                for again in range(presses + 1):
-                    window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
-                    key = "help again" if again else "help first"
-                    figures[key][0].append(mapped)
-                    figures[key][1].append(painted)
-                    desktop.wm_close(window)
-                    watcher.next_unmap(window)
-            finally:
-                stop(proc)
-        return figures
-    finally:
-        desktop.close()
+    for _ in range(starts):
+        proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
+        try:
+            time.sleep(0.5)
+            for _ in range(presses):
+                window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
+                figures["box"][0].append(mapped)
+                figures["box"][1].append(painted)
+                watcher.key("Return")
+                watcher.next_unmap(window)
+            for again in range(presses + 1):
+                window, mapped, painted = press(watcher, proc.pid, QUESESTO, HELP_TITLE)
+                key = "help again" if again else "help first"
+                figures[key][0].append(mapped)
+                figures[key][1].append(painted)
+                watcher.wm_close(window)
+                watcher.next_unmap(window)
+        finally:
+            xdriver.end(proc)
+    return figures
 
 
 def report_response(name, window_manager, figures, starts, presses):

@@ -4,37 +4,26 @@ client area, whether typing at start reaches the number box, the help
 window's four outer margins at its first show and after a reopen, and the
 time from the click on "What's this?" to the help window's map.
 
-The outer rectangle is as tests/display/private_display.py takes it. Run by bench/window_managers.sh, which builds the program first.
+The outer rectangle is as tests/display/xdriver.py takes it, and each manager
+starts as tests/display/private_display.py starts it. Run by bench/window_managers.sh, which builds the program first.
 """
 
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "display"))
 
-from Xlib import X, XK  # noqa: E402
+from Xlib import X  # noqa: E402
 
-from private_display import PrivateDisplay  # noqa: E402
+from private_display import WINDOW_MANAGERS, PrivateDisplay  # noqa: E402
 from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
-from xdriver import DEADLINE, VALID, end, wait_until  # noqa: E402
+from xdriver import VALID, Program, wait_until  # noqa: E402
 
-# name: the command, its environment, and whether it is an EWMH manager (one
-# with a check window); the compositors without compositing, for which Xvfb
-# has no GL.
-MANAGERS = {
-    "openbox": (["openbox", "--sm-disable"], {}, True),
-    "mutter": (["mutter", "--x11", "--replace", "--sm-disable"], {}, True),
-    "kwin_x11": (["kwin_x11", "--replace"], {"KWIN_COMPOSE": "N"}, True),
-    "xfwm4": (["xfwm4", "--replace", "--compositor=off", "--sm-client-disable"], {}, True),
-    "fluxbox": (["fluxbox"], {}, True),
-    "twm": (["twm"], {}, False),
-    "none": (None, {}, False),
-}
+MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "none"]
 
 
 def settled(probe):
@@ -52,43 +41,38 @@ def settled(probe):
     return last
 
 
-def measure(manager, program):
+def measure(manager, path):
     with tempfile.TemporaryDirectory() as work:
-        command, command_env, ewmh = MANAGERS[manager]
-        session = PrivateDisplay(work, command, command_env, ewmh, manager)
-        process = None
+        session = PrivateDisplay(work, WINDOW_MANAGERS.get(manager))
+        program = None
         try:
-            process = subprocess.Popen([program], env=session.env, stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            pid = process.pid
-            main = wait_until(lambda: (session.windows(pid, MAIN_TITLE) or [None])[0], "the main window")
+            program = Program(session, path, session.env)
+            main = program.wait_window(MAIN_TITLE)
             place = settled(lambda: session.client_rect(main))
             # The focus: type at once, then press Validate.
             try:
-                wait_until(lambda: session.focused(main), "the focus", timeout=2)
+                program.wait_focus(main, "the focus", timeout=2)
             except AssertionError:
                 pass
-            session.type_digits(VALID)
+            session.type_text(VALID)
             session.press(main, "validar")
-            box = wait_until(lambda: next((w for w in session.top_levels(pid) if session.viewable(w)
-                                           and session.title(w) not in (MAIN_TITLE, HELP_TITLE)), None), "a verdict")
+            box = program.wait_new_window([main], "a verdict")
             focus = "yes" if session.title(box) == VERDICTS["Valid"].title else f"no ({session.title(box)})"
-            wait_until(lambda: session.focused(box), "the verdict box to take the focus", timeout=5)
-            session.key(XK.XK_Return)
-            wait_until(lambda: not session.viewable(box), "the verdict box to close", timeout=5)
+            program.wait_focus(box, "the verdict box to take the focus", timeout=5)
+            session.key("Return")
+            program.wait_gone(box, "the verdict box to close", timeout=5)
             session.to_front(main)
 
             # The first show: the help window loaded hidden at start.
-            hidden = wait_until(lambda: (session.windows(pid, HELP_TITLE, shown=False) or [None])[0],
-                                "the hidden help window")
+            hidden = program.wait_hidden_window(HELP_TITLE)
             clicked = session.press(main, "quesesto")
-            wait_until(lambda: session.viewable(hidden), "the help window's map", poll=0.0002)
+            wait_until(lambda: session.is_viewable(hidden), "the help window's map", poll=0.0002)
             first = (time.monotonic() - clicked) * 1000, settled(lambda: session.margins(hidden))
 
             # A reopen: closed, then loaded and shown by one press; the new
             # window is one that the program creates on the root window.
             session.close_window(hidden)
-            wait_until(lambda: not session.windows(pid, HELP_TITLE), "the help window to close")
+            program.wait_gone(hidden, "the help window to close")
             session.to_front(main)
             session.root.change_attributes(event_mask=X.SubstructureNotifyMask)
             session.d.sync()
@@ -102,40 +86,39 @@ def measure(manager, program):
                     note = session.d.next_event()
                     if note.type == X.CreateNotify:
                         created.append(note.window)
-                return next((w for w in created if session.title(w) == HELP_TITLE and session.viewable(w)), None)
+                return next((w for w in created if session.title(w) == HELP_TITLE and session.is_viewable(w)), None)
             again = wait_until(shown, "the reopened help window's map", poll=0.0002)
             reopened = (time.monotonic() - clicked) * 1000, settled(lambda: session.margins(again))
 
             # The help window may cover "Exit".
             session.close_window(again)
-            wait_until(lambda: not session.windows(pid, HELP_TITLE), "the help window to close")
+            program.wait_gone(again, "the help window to close")
             session.to_front(main)
             session.press(main, "salir")
             try:
-                status = process.wait(DEADLINE)
-            except subprocess.TimeoutExpired:
+                status = program.wait_exit()
+            except AssertionError:
                 status = "still running"
             return place, focus, first, reopened, status
         finally:
-            if process:
-                end(process)
+            if program:
+                program.stop()
             session.close()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
-    parser.add_argument("managers", nargs="*", default=list(MANAGERS))
+    parser.add_argument("managers", nargs="*", default=MANAGERS)
     args = parser.parse_args()
     print(f"{'manager':10} {'main client':>18} {'focus':>6}  "
           f"{'first show: l r t b':>22} {'ms':>6}  {'reopen: l r t b':>22} {'ms':>6}  exit")
     for manager in args.managers:
-        command, _, _ = MANAGERS[manager]
-        if command and not shutil.which(command[0]):
+        if manager in WINDOW_MANAGERS and not shutil.which(WINDOW_MANAGERS[manager].command[0]):
             print(f"{manager:10} not installed")
             continue
         place, focus, (first_ms, first), (again_ms, again), status = measure(manager, args.program)
-        print(f"{manager:10} {str(place):>18} {focus:>6}  {str(first):>22} {first_ms:6.1f}  "
+        print(f"{manager:10} {str(tuple(place)):>18} {focus:>6}  {str(first):>22} {first_ms:6.1f}  "
               f"{str(again):>22} {again_ms:6.1f}  {status}", flush=True)
 
 

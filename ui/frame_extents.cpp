@@ -327,9 +327,10 @@ void FrameExtents::look() {
         const int border = qRound(placed->border / ratio);
         frame += QMargins(-border, -border, border, border);
     }
-    // Told, shown and placed: the frame and the place are final.
+    // Told, shown and placed: the frame and the place are final, unless the
+    // manager moves its frame into place after it has told the frame
+    // (fluxbox does), which the next look tells again.
     const bool settled = manager_->told() && position;
-    if (settled) manager_.reset();
     if (frame == margins_ && !settled) return;
     margins_ = frame;
     Q_EMIT changed(frame, position);

@@ -22,9 +22,9 @@ namespace ui {
 // they have framed the window, some never; a manager that keeps no
 // _NET_FRAME_EXTENTS at all has its frame read from the window that it puts
 // around the client. Nothing here waits for a window manager: each frame that
-// differs from the last comes as `changed`, and once more the frame and the
-// place that the window has when the manager has shown and placed it after
-// its first map. Creates the platform window if it does not exist yet.
+// differs from the last comes as `changed`, and so do the frame and the
+// place that the window has each time the manager has shown or placed it
+// since it told the frame. Creates the platform window if it does not exist yet.
 class FrameExtents : public QObject {
     Q_OBJECT
 
@@ -61,7 +61,7 @@ public:
     QPoint moveInDevicePixels(const QPoint& place) const;
 
 Q_SIGNALS:
-    // A frame other than the last, or the final one, and the place of the
+    // A frame other than the last, or the frame once more, and the place of the
     // window on the screen at that moment as the window system has it, in
     // the terms of the place that the program gives (the client area's
     // top-left corner, less a border of the window's own); none while the
@@ -73,13 +73,14 @@ private:
     class WindowManager;
 
     // Reads the frame again once Qt has taken the event that announced it;
-    // once the manager has told it and placed the window, it is settled.
+    // once the manager has told it and shown the window, each look tells the
+    // frame and the place, even where the frame is the same.
     void lookLater();
     void look();
 
     QWidget& window_;
     QMargins margins_;
-    // On X11, until the frame of the first map is known.
+    // On X11: the window manager's events about the window, for its life.
     std::unique_ptr<WindowManager> manager_;
 };
 

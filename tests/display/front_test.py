@@ -3,45 +3,28 @@
 window that a program activates, and with no window manager at all. Each
 case runs on an X display of its own."""
 
-import subprocess
-import tempfile
 import unittest
 
-from private_display import PrivateDisplay, wait_until
-from program_texts import HELP_TITLE, MAIN_TITLE
-from xdriver import end, program_path
+from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase, wait_until
+from program_texts import HELP_TITLE
 
 
-class FrontTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.path = program_path()
-
-    def session(self, twm):
-        work = tempfile.TemporaryDirectory()
-        self.addCleanup(work.cleanup)
-        # In a HOME of its own, twm reads Debian's system.twmrc.
-        screen = PrivateDisplay(work.name, ["twm"] if twm else None, name="twm")
-        self.addCleanup(screen.close)
-        return screen
+class FrontTest(PrivateDisplayTestCase):
 
     def test_pressing_again_brings_the_help_window_to_the_front(self):
-        for what, twm in (("twm", True), ("no window manager", False)):
+        # In a HOME of its own, twm reads Debian's system.twmrc.
+        for what, manager in (("twm", WINDOW_MANAGERS["twm"]), ("no window manager", None)):
             with self.subTest(what):
-                screen = self.session(twm)
-                process = subprocess.Popen([self.path], env=screen.env, stdin=subprocess.DEVNULL)
-                self.addCleanup(end, process)
-                main = wait_until(lambda: next(iter(screen.windows(process.pid, MAIN_TITLE)), None), "the main window")
+                screen = self.session(manager)
+                program, main = self.start(screen)
                 screen.press(main, "quesesto")
-                help_window = wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None),
-                                         "the help window")
+                help_window = program.wait_window(HELP_TITLE)
                 screen.raise_window(main)
                 wait_until(lambda: screen.above(main, help_window), "the main window to come in front")
                 screen.press(main, "quesesto")
                 wait_until(lambda: screen.above(help_window, main),
                            f"the help window to come in front of the main window again under {what}")
-                end(process)
+                program.stop()
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import threading
 import time
 import tty
 
-from private_display import PrivateDisplay
+from private_display import WINDOW_MANAGERS, PrivateDisplay
 from atspi_session import ScreenReaderSession
 from xdriver import DEADLINE, end, wait_until
 
@@ -123,7 +123,7 @@ class OrcaSession:
 
     def _start(self):
         self._saved_environment = dict(os.environ)
-        self.display = PrivateDisplay(self.work, ["openbox", "--sm-disable"], ewmh=True, name="openbox")
+        self.display = PrivateDisplay(self.work, WINDOW_MANAGERS["openbox"])
         os.environ["DISPLAY"] = self.display.name
         for name in ("AT_SPI_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "WAYLAND_DISPLAY",
                      "SPEECHD_ADDRESS"):

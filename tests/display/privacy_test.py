@@ -197,8 +197,8 @@ class TracedProgram(Program):
     """One run of ccvalidator started by strace, which writes the calls of
     all its threads and children to a trace file."""
 
-    def __init__(self, desktop, strace, path, trace, environment):
-        self.desktop, self.path = desktop, path
+    def __init__(self, display, strace, path, trace, environment):
+        self.display, self.path = display, path
         command = [strace, "-f", "-q", "--seccomp-bpf", "-yy", "-xx", "-v", "-s", str(BUFFER),
                    "-e", "trace=" + ",".join(TRACED), "-e", "signal=none", "-o", trace, "--", path]
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, env=environment)

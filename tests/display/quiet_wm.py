@@ -1,19 +1,14 @@
-"""A window manager that keeps quiet, for the display tests: it frames each
-window with a title bar and a border where the window asks to stand, as
-KWin, fluxbox and twm do, and gives no window the focus. Three kinds:
+"""A window manager that keeps the frame to itself until told, for the
+display tests: it frames each window with a title bar and a border where
+the window asks to stand, gives no window the focus, lists
+_NET_REQUEST_FRAME_EXTENTS and never answers it, and sets
+_NET_FRAME_EXTENTS on the mapped windows only when a client sends it the
+message CCV_TELL_FRAME, so that a test can act between the map and the
+frame. (twm and fluxbox show the other quiet ways: no EWMH at all, and the
+frame told right after the map.)
 
-  plain   keeps no EWMH property at all, as twm: its frame is only the
-          window that it puts around the client;
-  late    lists _NET_REQUEST_FRAME_EXTENTS, never answers it, and sets
-          _NET_FRAME_EXTENTS right after the map, as fluxbox does;
-  held    the same, but sets _NET_FRAME_EXTENTS on the mapped windows only
-          when a client sends it the message CCV_TELL_FRAME, so that a test
-          can act between the map and the frame.
-
-Run as: quiet_wm.py plain|late|held; it runs until it is ended.
+Run as: quiet_wm.py; it runs until it is ended.
 """
-
-import sys
 
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
@@ -24,15 +19,13 @@ TELL = "CCV_TELL_FRAME"
 
 
 class QuietWindowManager:
-    def __init__(self, kind):
-        self.kind = kind
+    def __init__(self):
         self.d = display.Display()
         self.root = self.d.screen().root
         self.frames = {}  # client id -> frame
         self.clients = {}  # frame id -> client
         self.root.change_attributes(event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        if kind != "plain":
-            self.announce()
+        self.announce()
         self.d.sync()
 
     def atom(self, name):
@@ -77,8 +70,6 @@ class QuietWindowManager:
                 self.manage(client)
             client.map()
             self.frames[client.id].map()
-            if self.kind == "late":
-                self.tell_frame(client)
         elif note.type == X.ConfigureRequest:
             window = note.window
             if window.id in self.frames:
@@ -119,4 +110,4 @@ class QuietWindowManager:
 
 
 if __name__ == "__main__":
-    QuietWindowManager(sys.argv[1]).run()
+    QuietWindowManager().run()

@@ -5,55 +5,39 @@ factors, and cwm, which frames a window with nothing but an X border. Each
 case runs on an X display of its own."""
 
 import subprocess
-import tempfile
 import unittest
 
 from Xlib import X, Xatom
 from Xlib.ext import randr  # noqa: F401  (adds the RandR requests to Xlib's windows)
 
-from private_display import SCREEN, PrivateDisplay, wait_until
-from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE
-from xdriver import end, program_path, px
+from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase, wait_until
+from program_texts import HELP_TITLE, MAIN_CLIENT
+from xdriver import px
 
-OPENBOX = ["openbox", "--sm-disable"]
-CWM = ["cwm"]
+OPENBOX = WINDOW_MANAGERS["openbox"]
+CWM = WINDOW_MANAGERS["cwm"]
 # Two monitors side by side on one wide X screen: x, y, width, height.
 LEFT = (0, 0, 1280, 1024)
 RIGHT = (1280, 0, 1280, 1024)
 
 
-class ScreensTest(unittest.TestCase):
-
-    @classmethod
-    def setUpClass(cls):
-        cls.path = program_path()
-
-    def session(self, command, size=SCREEN):
-        work = tempfile.TemporaryDirectory()
-        self.addCleanup(work.cleanup)
-        screen = PrivateDisplay(work.name, command, ewmh=True, name=command[0], size=size)
-        self.addCleanup(screen.close)
-        return screen
+class ScreensTest(PrivateDisplayTestCase):
 
     def xrandr(self, screen, *arguments):
         subprocess.run(["xrandr", *arguments], env=screen.env, check=True, stdout=subprocess.DEVNULL)
 
     def start(self, screen, scale=None):
-        """Starts the program; returns its process and its main window, shown."""
-        env = dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else screen.env
-        process = subprocess.Popen([self.path], env=env, stdin=subprocess.DEVNULL)
-        self.addCleanup(end, process)
-        main = wait_until(lambda: next(iter(screen.windows(process.pid, MAIN_TITLE)), None), "the main window")
-        return process, main
+        """Starts the program at Qt's scale factor `scale`; returns it and its main window, shown."""
+        return super().start(screen, dict(screen.env, QT_SCALE_FACTOR=str(scale)) if scale else None)
 
-    def open_help(self, screen, process, main, scale=1):
+    def open_help(self, screen, program, main, scale=1):
         screen.to_front(main)
         screen.press(main, "quesesto", scale)
-        return wait_until(lambda: next(iter(screen.windows(process.pid, HELP_TITLE)), None), "the help window")
+        return program.wait_window(HELP_TITLE)
 
-    def close_help(self, screen, process, help_window):
+    def close_help(self, screen, program, help_window):
         screen.close_window(help_window)
-        wait_until(lambda: not screen.windows(process.pid, HELP_TITLE), "the help window to close")
+        program.wait_gone(help_window, "the help window to close")
 
     def test_two_monitors_the_right_one_primary(self):
         screen = self.session(OPENBOX, size=(2560, 1024))
@@ -62,17 +46,17 @@ class ScreensTest(unittest.TestCase):
         self.xrandr(screen, "--setmonitor", "*right", "1280/339x1024/271+1280+0", "none")
         wait_until(lambda: len(screen.root.xrandr_get_monitors().monitors) == 2, "the X server to list two monitors")
 
-        process, main = self.start(screen)
+        program, main = self.start(screen)
         x, y, _, _ = screen.client_rect(main)
         self.assertEqual((x, y), (RIGHT[0] + px(MAIN_CLIENT[0]), RIGHT[1] + px(MAIN_CLIENT[1])),
                          "the main window is not at its place on the primary monitor")
-        help_window = self.open_help(screen, process, main)
+        help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "first show, on the primary monitor", RIGHT)
 
-        self.close_help(screen, process, help_window)
-        screen.move(main, 100, 200)
+        self.close_help(screen, program, help_window)
+        screen.move_resize(main, 100, 200)
         wait_until(lambda: screen.outer_rect(main)[:2] == (100, 200), "openbox to move the main window to the left")
-        help_window = self.open_help(screen, process, main)
+        help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "reopened with the main window on the left monitor", LEFT)
 
     def test_a_screen_that_changed_size_while_the_help_window_was_hidden(self):
@@ -90,12 +74,12 @@ class ScreensTest(unittest.TestCase):
         for width, height in ((800, 600), (1920, 1200)):
             with self.subTest(f"to {width} x {height}"):
                 resize(1280, 1024)
-                process, main = self.start(screen)
+                program, main = self.start(screen)
                 resize(width, height)
-                help_window = self.open_help(screen, process, main)
+                help_window = self.open_help(screen, program, main)
                 screen.wait_centred(help_window, f"first show after a change to {width} x {height}",
                                     (0, 0, width, height))
-                end(process)
+                program.stop()
 
     def panel(self, screen, height):
         """A dock across the top of the screen that keeps `height` pixels for
@@ -112,7 +96,7 @@ class ScreensTest(unittest.TestCase):
         def mapped():
             # Asked again until it is done: openbox drops the requests that
             # come while it is still starting.
-            if screen.viewable(dock):
+            if screen.is_viewable(dock):
                 return True
             dock.map()
             screen.d.sync()
@@ -124,29 +108,29 @@ class ScreensTest(unittest.TestCase):
     def test_centred_on_the_whole_screen_beside_a_panel(self):
         screen = self.session(OPENBOX)
         self.panel(screen, 120)
-        process, main = self.start(screen)
-        help_window = self.open_help(screen, process, main)
+        program, main = self.start(screen)
+        help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "first show, with a panel at the top")
 
     def test_at_scale_2_everything_twice_as_large(self):
         screen = self.session(OPENBOX)
-        process, main = self.start(screen, 2)
+        program, main = self.start(screen, 2)
         self.assertEqual(screen.client_rect(main), tuple(2 * px(twips) for twips in MAIN_CLIENT),
                          "the main window is not at twice its place and size at scale 2")
-        help_window = self.open_help(screen, process, main, 2)
+        help_window = self.open_help(screen, program, main, 2)
         screen.wait_centred(help_window, "first show at scale 2")
 
     def test_centred_at_a_fractional_scale_and_by_a_border_only_frame(self):
         # At 1.75 Qt's whole logical pixels miss the device pixel that centres
         # the window under either manager.
-        for what, command, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
+        for what, manager, scale in (("openbox at 1.5", OPENBOX, 1.5), ("openbox at 1.75", OPENBOX, 1.75),
                                      ("cwm, an X border only", CWM, 1), ("cwm at 1.75", CWM, 1.75)):
             with self.subTest(what):
-                screen = self.session(command)
-                process, main = self.start(screen, scale)
-                help_window = self.open_help(screen, process, main, scale)
+                screen = self.session(manager)
+                program, main = self.start(screen, scale)
+                help_window = self.open_help(screen, program, main, scale)
                 screen.wait_centred(help_window, f"first show under {what}")
-                end(process)
+                program.stop()
 
 
 if __name__ == "__main__":

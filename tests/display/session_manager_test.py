@@ -18,7 +18,7 @@ from gi.repository import Gio, GLib
 
 from private_display import PrivateDisplay
 from program_texts import MAIN_TITLE
-from xdriver import DEADLINE, MARKER, SessionBus, end, marked, program_path, runs, wait_until
+from xdriver import DEADLINE, MARKER, Program, SessionBus, end, marked, program_path, runs, wait_until
 
 # The session manager's own states (xfsm-global.h).
 IDLE = 1
@@ -119,11 +119,8 @@ class XfceSession:
 
     def start_program(self, path):
         """The program as a launcher of the session starts it."""
-        process = subprocess.Popen([path], env=dict(self.env, SESSION_MANAGER=self.address),
-                                   stdin=subprocess.DEVNULL)
-        main = wait_until(lambda: next(iter(self.screen.windows(process.pid, MAIN_TITLE)), None),
-                          "the main window")
-        return process, main
+        program = Program(self.screen, path, dict(self.env, SESSION_MANAGER=self.address))
+        return program, program.wait_window(MAIN_TITLE)
 
     def log_out(self):
         """The log out of the session's menu, which saves the session."""
@@ -191,16 +188,15 @@ class SessionManagerTest(unittest.TestCase):
 
     def test_not_restarted_at_the_next_login(self):
         first = self.log_in()
-        process, main = first.start_program(self.path)
-        self.addCleanup(end, process)
+        program, main = first.start_program(self.path)
+        self.addCleanup(program.stop)
         # A message box up, as a user may leave it: the verdict on the empty box.
         self.screen.press(main, "validar")
-        wait_until(lambda: len([w for w in self.screen.top_levels(process.pid) if self.screen.viewable(w)]) > 1,
-                   "the message box")
+        program.wait_new_window([main], "the message box")
         logged_out = time.monotonic()
         self.assertEqual(first.log_out(), 0, "xfce4-session did not end with success at the log out")
         try:
-            status = process.wait(DEADLINE)
+            status = program.process.wait(DEADLINE)
         except subprocess.TimeoutExpired:
             self.fail(f"the program still runs {DEADLINE:g} s after the log out")
         print(f"the program ended {time.monotonic() - logged_out:.2f} s after the log out began")

@@ -1,11 +1,15 @@
-"""Drives the real ccvalidator on a real X display, as a user would.
+"""Drives the real ccvalidator on a real X display, as a user would: the
+one driver of the display tests, the private displays (private_display.py)
+and the benchmarks.
 
 Keys and clicks go through XTEST, so they travel the same road as a user's;
 what the window manager knows (titles, icons, frames, focus, state) is read
-from the EWMH properties that the window manager and Qt keep on the windows. Every wait
-is a poll with a deadline, so a slow machine only makes a test slower.
+from the EWMH properties that the window manager and Qt keep on the windows,
+and from the manager's frame window where it keeps none. Every wait is a
+poll with a deadline, so a slow machine only makes a test slower.
 """
 
+import collections
 import ctypes
 import contextlib
 import os
@@ -78,15 +82,8 @@ def program_path():
     return path
 
 
-class Rect:
-    def __init__(self, x, y, width, height):
-        self.x, self.y, self.width, self.height = x, y, width, height
-
-    def __eq__(self, other):
-        return (self.x, self.y, self.width, self.height) == (other.x, other.y, other.width, other.height)
-
-    def __repr__(self):
-        return f"Rect(x={self.x}, y={self.y}, width={self.width}, height={self.height})"
+# A rectangle on the screen, in pixels; equal to the tuple of its four numbers.
+Rect = collections.namedtuple("Rect", "x y width height")
 
 
 def write_png(path, width, height, rgb):
@@ -103,20 +100,18 @@ def write_png(path, width, height, rgb):
                   + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
-class Desktop:
-    """The X display of the tests and the window manager on it."""
+class Display:
+    """An X display as a user meets it, read and driven from outside through
+    one connection: the windows, their frames and the focus as the window
+    manager keeps them (EWMH where the manager keeps it, the frame window
+    where it does not), and keys and clicks through XTEST."""
 
-    def __init__(self):
-        name = os.environ.get("DISPLAY")
-        if not name:
-            raise RuntimeError("DISPLAY is unset: the display tests need a real X display with a "
-                               "window manager; run them through ./test.sh, which starts Xvfb and openbox")
+    def __init__(self, name):
+        self.name = name
         self.d = display.Display(name)
         if not self.d.has_extension("XTEST"):
             raise RuntimeError(f"the X server on {name} lacks the XTEST extension")
         self.root = self.d.screen().root
-        wait_until(lambda: self._property(self.root, "_NET_SUPPORTING_WM_CHECK"),
-                   f"a window manager on {name}")
 
     def close(self):
         self.d.close()
@@ -126,7 +121,7 @@ class Desktop:
     def atom(self, name):
         return self.d.intern_atom(name)
 
-    def _property(self, window, name, kind=X.AnyPropertyType):
+    def prop(self, window, name, kind=X.AnyPropertyType):
         try:
             prop = window.get_full_property(self.atom(name), kind)
         except error.XError:  # the window went away
@@ -134,17 +129,21 @@ class Desktop:
         return None if prop is None else prop.value
 
     def title(self, window):
-        value = self._property(window, "_NET_WM_NAME", self.atom("UTF8_STRING"))
+        value = self.prop(window, "_NET_WM_NAME", self.atom("UTF8_STRING"))
         if value is None:
             return None
         return value.decode("utf-8") if isinstance(value, bytes) else value
 
     def pid(self, window):
-        value = self._property(window, "_NET_WM_PID")
+        value = self.prop(window, "_NET_WM_PID")
         return int(value[0]) if value is not None and len(value) else None
 
+    def supports(self, name):
+        """Whether the window manager lists the EWMH atom as one that it supports."""
+        return self.atom(name) in (self.prop(self.root, "_NET_SUPPORTED") or [])
+
     def client_list(self):
-        value = self._property(self.root, "_NET_CLIENT_LIST")
+        value = self.prop(self.root, "_NET_CLIENT_LIST")
         return [self.d.create_resource_object("window", xid) for xid in (value or [])]
 
     def is_viewable(self, window):
@@ -152,6 +151,24 @@ class Desktop:
             return window.get_attributes().map_state == X.IsViewable
         except error.XError:
             return False
+
+    def top_levels(self, pid):
+        """The client windows of process pid, managed or not: children of the
+        root or of a frame window, found without EWMH."""
+        found = []
+
+        def walk(window, depth):
+            try:
+                children = window.query_tree().children
+            except error.XError:
+                return
+            for child in children:
+                if self.pid(child) == pid:
+                    found.append(child)
+                elif depth < 3:
+                    walk(child, depth + 1)
+        walk(self.root, 0)
+        return found
 
     def screen_size(self):
         screen = self.d.screen()
@@ -165,28 +182,71 @@ class Desktop:
 
     def frame_extents(self, window):
         """Left, right, top and bottom widths of the frame around the window."""
-        value = self._property(window, "_NET_FRAME_EXTENTS")
+        value = self.prop(window, "_NET_FRAME_EXTENTS")
         return tuple(int(v) for v in value) if value is not None and len(value) == 4 else None
 
-    def outer_rect(self, window):
-        client = self.client_rect(window)
-        left, right, top, bottom = self.frame_extents(window)
-        return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
+    def frame(self, window):
+        """The child of the root window that holds the client: the manager's
+        frame window, or the client itself where nothing frames it."""
+        while (parent := window.query_tree().parent).id != self.root.id:
+            window = parent
+        return window
 
-    def margins(self, window):
-        """The screen's margins around the window's outer rectangle: left,
-        right, top and bottom."""
+    def above(self, upper, lower):
+        """Whether the window `upper` stands in front of `lower`."""
+        order = [child.id for child in self.root.query_tree().children]  # from the bottom up
+        return order.index(self.frame(upper).id) > order.index(self.frame(lower).id)
+
+    def outer_rect(self, window):
+        """The window with its frame: the frame that the manager states in
+        _NET_FRAME_EXTENTS, or else the manager's frame window around it (its
+        border included), or the window itself where nothing frames it."""
+        client = self.client_rect(window)
+        extents = self.frame_extents(window)
+        if extents is not None:
+            left, right, top, bottom = extents
+            return Rect(client.x - left, client.y - top, client.width + left + right, client.height + top + bottom)
+        geometry = self.frame(window).get_geometry()
+        border = geometry.border_width
+        return Rect(geometry.x, geometry.y, geometry.width + 2 * border, geometry.height + 2 * border)
+
+    def margins(self, window, area=None):
+        """Left, right, top and bottom, from the window's outer rectangle to
+        the edges of `area` (x, y, width, height), the whole screen by default."""
         outer = self.outer_rect(window)
-        width, height = self.screen_size()
-        return (outer.x, width - outer.x - outer.width, outer.y, height - outer.y - outer.height)
+        area_x, area_y, area_width, area_height = area or (0, 0, *self.screen_size())
+        return (outer.x - area_x, area_x + area_width - outer.x - outer.width,
+                outer.y - area_y, area_y + area_height - outer.y - outer.height)
+
+    def off_centre(self, window, area=None):
+        """Why the window's outer rectangle is not centred on `area` (the
+        screen by default); None when its margins left and right, and above
+        and below, differ by a pixel at most."""
+        left, right, top, bottom = self.margins(window, area)
+        outer = self.outer_rect(window)
+        if abs(left - right) > 1:
+            return f"outer {outer} is not centred across: margins left {left}, right {right}"
+        if abs(top - bottom) > 1:
+            return f"outer {outer} is not centred down: margins top {top}, bottom {bottom}"
+        return None
+
+    def wait_centred(self, window, when, area=None):
+        """Returns once the window stands centred on `area`, at once or a
+        moment later: where the manager tells the frame only once it has
+        framed the window, the program centres the window again then. Fails
+        with where it stands when it does not in time."""
+        try:
+            wait_until(lambda: self.off_centre(window, area) is None, f"the window to stand centred, {when}")
+        except AssertionError:
+            raise AssertionError(f"{when}: {self.off_centre(window, area)}, still {DEADLINE:g} s later") from None
 
     def stacking(self):
         """The ids of the managed windows, from the bottom to the top."""
-        return [int(xid) for xid in self._property(self.root, "_NET_CLIENT_LIST_STACKING") or []]
+        return [int(xid) for xid in self.prop(self.root, "_NET_CLIENT_LIST_STACKING") or []]
 
     def icons(self, window):
         """The images of the window's _NET_WM_ICON: (width, height) -> ARGB pixels."""
-        value = self._property(window, "_NET_WM_ICON", self.atom("CARDINAL"))
+        value = self.prop(window, "_NET_WM_ICON", self.atom("CARDINAL"))
         images, i = {}, 0
         while value is not None and i + 2 <= len(value):
             width, height = int(value[i]), int(value[i + 1])
@@ -195,34 +255,37 @@ class Desktop:
         return images
 
     def wm_state(self, window):
-        value = self._property(window, "_NET_WM_STATE")
+        value = self.prop(window, "_NET_WM_STATE")
         return {self.d.get_atom_name(a) for a in (value or [])}
 
     def atoms(self, window, name):
         """The names of the atoms in a property, such as _NET_WM_WINDOW_TYPE."""
-        value = self._property(window, name)
+        value = self.prop(window, name)
         return [self.d.get_atom_name(a) for a in (value or [])]
 
     def transient_for(self, window):
-        value = self._property(window, "WM_TRANSIENT_FOR")
+        value = self.prop(window, "WM_TRANSIENT_FOR")
         return int(value[0]) if value is not None and len(value) else None
 
     def motif_hints(self, window):
         """The flags, functions and decorations of _MOTIF_WM_HINTS, or None."""
-        value = self._property(window, "_MOTIF_WM_HINTS")
+        value = self.prop(window, "_MOTIF_WM_HINTS")
         return tuple(int(v) for v in value[:3]) if value is not None and len(value) >= 3 else None
 
     def active_window(self):
-        value = self._property(self.root, "_NET_ACTIVE_WINDOW")
+        value = self.prop(self.root, "_NET_ACTIVE_WINDOW")
         return int(value[0]) if value is not None and len(value) else None
 
     def focus_window(self):
         return self.d.get_input_focus().focus
 
     def has_focus(self, window):
-        """Whether the keyboard goes to window, as the window manager and the server see it."""
+        """Whether the keyboard goes to window, as the server sees it and, where
+        the window manager keeps an active window, the manager too."""
         focus = self.focus_window()
-        return self.active_window() == window.id and getattr(focus, "id", focus) == window.id
+        if getattr(focus, "id", focus) != window.id:
+            return False
+        return not self.supports("_NET_ACTIVE_WINDOW") or self.active_window() == window.id
 
     # Input, as a user gives it.
 
@@ -275,13 +338,16 @@ class Desktop:
         self.d.sync()
 
     def click(self, x, y):
-        """A left click at a point of the screen; returns once the window
-        manager has let it through to the window."""
+        """A left click at a point of the screen; returns, once the window
+        manager has let it through to the window, the moment of the press."""
         self._fake(X.MotionNotify, x=x, y=y)
+        pressed = time.monotonic()
         self._fake(X.ButtonPress, 1)
         self._fake(X.ButtonRelease, 1)
         self.d.sync()
-        wait_until(self._pointer_free, "the window manager to let the click through")
+        # Polled often: a benchmark times what the click brings up from the press.
+        wait_until(self._pointer_free, "the window manager to let the click through", poll=0.001)
+        return pressed
 
     def _pointer_free(self):
         """Whether no client holds the pointer: a window manager that grabs
@@ -302,14 +368,16 @@ class Desktop:
         self._fake(X.MotionNotify, x=x, y=y)
         self.d.sync()
 
-    def click_twips(self, window, x_twips, y_twips):
-        """A left click at a point of the window's client area given in twips."""
-        client = self.client_rect(window)
-        self.click(client.x + px(x_twips), client.y + px(y_twips))
+    def press(self, main, control, scale=1):
+        """Clicks the middle of one of the main window's buttons, drawn at Qt's
+        scale factor `scale`; returns the moment of the press."""
+        client = self.client_rect(main)
+        x, y = control_centre(control)
+        return self.click(client.x + round(px(x) * scale), client.y + round(px(y) * scale))
 
     # What the window manager does for a user.
 
-    def _send_to_root(self, window, message, data):
+    def send_to_root(self, window, message, data):
         data = (list(data) + [0] * 5)[:5]
         note = event.ClientMessage(window=window, client_type=self.atom(message), data=(32, data))
         self.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
@@ -318,14 +386,36 @@ class Desktop:
     def activate(self, window):
         """Brings a window to the front and gives it the focus, as a user does
         from a task bar."""
-        self._send_to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+        self.send_to_root(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime, 0])
+
+    def raise_window(self, window):
+        """Brings the window in front of the others, as a user does from its
+        title bar; a manager that keeps the stacking order is asked to."""
+        window.configure(stack_mode=X.Above)
+        self.d.sync()
+
+    def to_front(self, window):
+        """Brings the window to the front with the focus, where the manager
+        can, before a click on it: some managers take a click on a window
+        without the focus only to focus it."""
+        if self.supports("_NET_ACTIVE_WINDOW"):
+            self.activate(window)
+            wait_until(lambda: self.has_focus(window), "the window to take the focus", timeout=5)
 
     def wm_close(self, window):
         """The window manager's close, as its close box does it."""
-        self._send_to_root(window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+        self.send_to_root(window, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
+
+    def close_window(self, window):
+        """The close that every manager's close box sends, sent without one:
+        WM_DELETE_WINDOW."""
+        message = event.ClientMessage(window=window, client_type=self.atom("WM_PROTOCOLS"),
+                                      data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message)
+        self.d.sync()
 
     def maximise(self, window):
-        self._send_to_root(window, "_NET_WM_STATE", [
+        self.send_to_root(window, "_NET_WM_STATE", [
             1,  # add
             self.atom("_NET_WM_STATE_MAXIMIZED_VERT"), self.atom("_NET_WM_STATE_MAXIMIZED_HORZ"),
             2])  # on a user's behalf
@@ -336,7 +426,7 @@ class Desktop:
         flags = 1 | 1 << 8 | 1 << 9 | 2 << 12  # north-west gravity, x and y, from a user
         if width is not None:
             flags |= 1 << 10 | 1 << 11
-        self._send_to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, x, y, width or 0, height or 0])
+        self.send_to_root(window, "_NET_MOVERESIZE_WINDOW", [flags, x, y, width or 0, height or 0])
 
     # The clipboard.
 
@@ -404,6 +494,18 @@ class Desktop:
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write_png(path, shown.width, shown.height, rgb)
         return path
+
+
+class Desktop(Display):
+    """The X display of the tests (DISPLAY) and the window manager on it."""
+
+    def __init__(self):
+        name = os.environ.get("DISPLAY")
+        if not name:
+            raise RuntimeError("DISPLAY is unset: the display tests need a real X display with a "
+                               "window manager; run them through ./test.sh, which starts Xvfb and openbox")
+        super().__init__(name)
+        wait_until(lambda: self.prop(self.root, "_NET_SUPPORTING_WM_CHECK"), f"a window manager on {name}")
 
 
 PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
@@ -573,10 +675,10 @@ def end(process):
 
 
 class Program:
-    """One run of ccvalidator and its top-level windows."""
+    """One run of ccvalidator and its top-level windows on a Display."""
 
-    def __init__(self, desktop, path, environment=None, arguments=()):
-        self.desktop = desktop
+    def __init__(self, display, path, environment=None, arguments=()):
+        self.display = display
         self.process = subprocess.Popen([path, *arguments], stdin=subprocess.DEVNULL, env=environment)
         self.pid = self.process.pid  # the one that the windows name as theirs
 
@@ -589,13 +691,17 @@ class Program:
                                  f"while the test waited for {what}")
 
     def windows(self):
-        """Our mapped top-level windows that the window manager manages, in its order."""
-        return [w for w in self.desktop.client_list()
-                if self.desktop.pid(w) == self.pid and self.desktop.is_viewable(w)
-                and self.desktop.frame_extents(w) is not None]
+        """Our mapped top-level windows: where the window manager keeps a
+        client list and states frames, those that it manages and has framed,
+        in its order; elsewhere every mapped client window of ours."""
+        d = self.display
+        if d.supports("_NET_CLIENT_LIST") and d.supports("_NET_FRAME_EXTENTS"):
+            return [w for w in d.client_list()
+                    if d.pid(w) == self.pid and d.is_viewable(w) and d.frame_extents(w) is not None]
+        return [w for w in d.top_levels(self.pid) if d.is_viewable(w)]
 
     def windows_titled(self, title):
-        return [w for w in self.windows() if self.desktop.title(w) == title]
+        return [w for w in self.windows() if self.display.title(w) == title]
 
     def wait_window(self, title, timeout=DEADLINE):
         """A mapped top-level window of ours with this title, once there is one."""
@@ -605,6 +711,17 @@ class Program:
             self._alive(what)
             found = self.windows_titled(title)
             return found[0] if found else None
+        return wait_until(probe, what, timeout)
+
+    def wait_hidden_window(self, title, timeout=DEADLINE):
+        """A window of ours with this title that is not mapped, such as the
+        help window that the program loads hidden at start."""
+        what = f"a hidden window titled {title!r}"
+
+        def probe():
+            self._alive(what)
+            return next((w for w in self.display.top_levels(self.pid)
+                         if self.display.title(w) == title and not self.display.is_viewable(w)), None)
         return wait_until(probe, what, timeout)
 
     def wait_new_window(self, known, what, timeout=DEADLINE):
@@ -625,7 +742,7 @@ class Program:
     def wait_focus(self, window, what, timeout=DEADLINE):
         def probe():
             self._alive(what)
-            return self.desktop.has_focus(window)
+            return self.display.has_focus(window)
         wait_until(probe, what, timeout)
 
     def wait_exit(self, timeout=DEADLINE):
@@ -654,7 +771,7 @@ class ProgramTestCase(unittest.TestCase):
 
     def press(self, main, control):
         """Clicks the middle of one of the main window's controls."""
-        self.desktop.click_twips(main, *control_centre(control))
+        self.desktop.press(main, control)
 
     def to_front(self, program, main):
         """Brings the main window to the front, as a user would before using
@@ -673,31 +790,17 @@ class ProgramTestCase(unittest.TestCase):
         program.wait_focus(help_window, "the help window to take the keyboard focus")
         return help_window
 
-    def off_centre(self, window):
-        """Why the window's outer rectangle is not centred on the screen; None
-        when its margins left and right, and above and below, differ by a
-        pixel at most."""
-        if self.desktop.frame_extents(window) is None:
-            return "the window manager has put no frame extents on the window"
-        left, right, top, bottom = self.desktop.margins(window)
-        outer = self.desktop.outer_rect(window)
-        if abs(left - right) > 1:
-            return f"outer {outer} is not centred across the screen: margins left {left}, right {right}"
-        if abs(top - bottom) > 1:
-            return f"outer {outer} is not centred down the screen: margins top {top}, bottom {bottom}"
-        return None
-
     def assert_centred(self, window, when):
-        """The window stands centred, at once or a moment later: where the
-        window manager tells the frame only once it has framed the window,
-        the program centres the window again then. Fails with where it
-        stands when it does not in time."""
+        """The window stands centred on the screen by the frame that the
+        window manager states, at once or a moment later."""
         try:
-            wait_until(lambda: self.off_centre(window) is None, f"the window to stand centred at {when}")
-            return
+            wait_until(lambda: self.desktop.frame_extents(window) is not None, "the frame extents")
         except AssertionError:
-            pass
-        self.fail(f"{when}: {self.off_centre(window)}, still {DEADLINE:g} s later")
+            self.fail(f"{when}: the window manager has put no frame extents on the window")
+        try:
+            self.desktop.wait_centred(window, when)
+        except AssertionError as failure:
+            self.fail(str(failure))
 
     def wait_box(self, program, known, what):
         """The message box that comes up beside the known windows, once it has

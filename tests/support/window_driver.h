@@ -6,21 +6,21 @@
 
 #include <map>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QList>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <QTest>
 #include <QWindow>
 
 #include "check/cardcheck.h"
+#include "tests/support/box_dismisser.h"
 #include "ui/ayuda.h"
+#include "ui/help_text.h"
 #include "ui/validate.h"
 
 namespace driver {
@@ -71,34 +71,43 @@ inline QPlainTextEdit* HelpTextBox(const ui::Ayuda& ayuda) {
     return ayuda.findChild<QPlainTextEdit*>(QStringLiteral("caja"));
 }
 
+// The help text split at its CR LF breaks: its lines, and the empty piece
+// after the break that ends the last one.
+inline QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n")); }
+
+// Shows the help window in front, as "What's this?" does, and waits until
+// it is active; false when it does not become so in time.
+[[nodiscard]] inline bool ShowHelp(ui::Ayuda& ayuda) {
+    ayuda.ShowInFront();
+    return QTest::qWaitForWindowActive(&ayuda);
+}
+
+// Presses "What's this?"; the one help window once it is active, or
+// nullptr when there is not exactly one or it does not become active.
+inline ui::Ayuda* PressForHelp(ui::Validate& window) {
+    QTest::mouseClick(Button(window, "quesesto"), Qt::LeftButton);
+    const QList<ui::Ayuda*> windows = HelpWindows();
+    if (windows.size() != 1 || !QTest::qWaitForWindowActive(windows.first())) return nullptr;
+    return windows.first();
+}
+
 // Both drivers let the event loop run between two clicks, as it does
 // between a user's: without it, the platform's events for every window
 // shown would pile up and pass for a leak.
 
 // Presses "Validate" `presses` times, with the entries in turn in the number
-// box. A timer started before each press finds that press's verdict box, the
-// active modal widget, and clicks its OK button; a press that shows no box
-// leaves the timer unfired and is not counted. Returns how many boxes of
-// each text were dismissed.
+// box, and answers each verdict box with its OK button. Returns how many
+// boxes of each text were answered.
 inline std::map<QString, int> PressValidate(ui::Validate& window, int presses, const QStringList& entries) {
     QPushButton* validar = Button(window, "validar");
     QLineEdit* cajadetexto = NumberBox(window);
     std::map<QString, int> dismissed;
-    QTimer dismiss;
-    dismiss.setSingleShot(true);
-    dismiss.setInterval(0);
-    QObject::connect(&dismiss, &QTimer::timeout, [&dismissed] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box->button(QMessageBox::Ok) == nullptr) return;
-        ++dismissed[box->text()];
-        box->button(QMessageBox::Ok)->click();
-    });
+    BoxDismisser dismisser;
     for (int i = 0; i < presses; ++i) {
         cajadetexto->setText(entries[i % entries.size()]);
-        dismiss.start();
         validar->click();
-        dismiss.stop();
         QCoreApplication::processEvents();
+        for (const SeenBox& box : dismisser.take()) ++dismissed[box.text];
     }
     return dismissed;
 }

@@ -37,8 +37,8 @@ QAccessibleTextInterface* Text() { return Interface(Caja())->textInterface(); }
 QAccessibleTextInterface* TextOf(QObject* box) { return Interface(box)->textInterface(); }
 
 // The help text's lines as the box holds them, each with its break.
-QStringList HelpLines() {
-    QStringList lines = QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n"));
+QStringList BoxLines() {
+    QStringList lines = driver::HelpLines();
     lines.removeLast();
     for (QString& line : lines) line += QLatin1Char('\n');
     return lines;
@@ -47,13 +47,13 @@ QStringList HelpLines() {
 // Where a line of the text starts in the box, counted from 1.
 int LineStart(qsizetype number) {
     int start = 0;
-    for (const QString& line : HelpLines().first(number - 1)) start += static_cast<int>(line.size());
+    for (const QString& line : BoxLines().first(number - 1)) start += static_cast<int>(line.size());
     return start;
 }
 
 // The number of the longest line, the first of them if several are.
 qsizetype LongestLine() {
-    const QStringList lines = HelpLines();
+    const QStringList lines = BoxLines();
     return std::ranges::max_element(lines, {}, &QString::size) - lines.begin() + 1;
 }
 
@@ -84,10 +84,7 @@ private Q_SLOTS:
 
 private:
     // The help window, shown and active.
-    void showHelp() {
-        HelpWindow()->ShowInFront();
-        QVERIFY(QTest::qWaitForWindowActive(HelpWindow()));
-    }
+    void showHelp() { QVERIFY(driver::ShowHelp(*HelpWindow())); }
 
     Validate* validate_ = nullptr;
 };
@@ -143,7 +140,7 @@ void AccessibilityTest::helpTextLines_data() {
     QTest::newRow("inside line 2") << LineStart(2) + 20 << 2;
     QTest::newRow("empty line 3") << LineStart(3) << 3;
     const auto longest = static_cast<int>(LongestLine());
-    const auto last = static_cast<int>(HelpLines().size());
+    const auto last = static_cast<int>(BoxLines().size());
     QTest::newRow("break of the longest line") << LineStart(longest + 1) - 1 << longest;
     QTest::newRow("start of the last line") << LineStart(last) << last;
 }
@@ -154,7 +151,7 @@ void AccessibilityTest::helpTextLines() {
     int start = -1;
     int end = -1;
     const QString text = Text()->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
-    QCOMPARE(text, HelpLines().at(line - 1));
+    QCOMPARE(text, BoxLines().at(line - 1));
     QCOMPARE(start, LineStart(line));
     QCOMPARE(end, LineStart(line) + text.size());
 }
@@ -169,7 +166,7 @@ void AccessibilityTest::helpTextCaretAndSelection() {
     QCOMPARE(Caja()->textCursor().position(), LineStart(2));
 
     Text()->setSelection(0, 0, LineStart(2) - 1);
-    QCOMPARE(Caja()->textCursor().selectedText(), HelpLines().first().chopped(1));
+    QCOMPARE(Caja()->textCursor().selectedText(), BoxLines().first().chopped(1));
     int start = -1;
     int end = -1;
     Text()->selection(0, &start, &end);
@@ -218,7 +215,7 @@ void AccessibilityTest::attributeRunsCoverTheText_data() {
     QTest::newRow("number box, last digit") << false << 15;
     QTest::newRow("number box, end") << false << 16;
     QTest::newRow("help text, first character") << true << 0;
-    QTest::newRow("help text, last break") << true << LineStart(HelpLines().size() + 1) - 1;
+    QTest::newRow("help text, last break") << true << LineStart(BoxLines().size() + 1) - 1;
 }
 
 void AccessibilityTest::attributeRunsCoverTheText() {
@@ -244,7 +241,7 @@ void AccessibilityTest::helpTextWords_data() {
     QTest::addColumn<int>("start");
     // The first two words of a line of words, each with its space.
     const int line4 = LineStart(4);
-    const QStringList words = HelpLines().at(3).split(QLatin1Char(' '));
+    const QStringList words = BoxLines().at(3).split(QLatin1Char(' '));
     const QString first = words.at(0) + QLatin1Char(' ');
     const QString second = words.at(1) + QLatin1Char(' ');
     const auto next = static_cast<int>(line4 + first.size());
@@ -254,11 +251,11 @@ void AccessibilityTest::helpTextWords_data() {
     QTest::newRow("before the next word") << next << -1 << first << line4;
     QTest::newRow("after the first word") << line4 << 1 << second << next;
     const QRegularExpressionMatch quoted =
-        QRegularExpression(QStringLiteral("\\w+\" ")).match(HelpLines().join(QString()));
+        QRegularExpression(QStringLiteral("\\w+\" ")).match(BoxLines().join(QString()));
     QVERIFY2(quoted.hasMatch(), "no word with a closing quote in the help text");
     QTest::newRow("quotes go with the word before")
         << static_cast<int>(quoted.capturedStart()) << 0 << quoted.captured() << static_cast<int>(quoted.capturedStart());
-    const QString firstOfText = HelpLines().first().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
+    const QString firstOfText = BoxLines().first().section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ');
     QTest::newRow("the first word of the text") << 0 << 0 << firstOfText << 0;
 }
 
@@ -340,7 +337,7 @@ void AccessibilityTest::numberBoxText() {
 // Scrolling a range into view moves the view, not the caret.
 void AccessibilityTest::helpTextScrollsToARange() {
     showHelp();
-    const int lastLine = LineStart(HelpLines().size());
+    const int lastLine = LineStart(BoxLines().size());
     Text()->scrollToSubstring(lastLine, lastLine + 5);
     QVERIFY(Caja()->verticalScrollBar()->value() > 0);
     QCOMPARE(Text()->cursorPosition(), 0);

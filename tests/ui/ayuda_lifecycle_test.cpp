@@ -31,16 +31,7 @@ private Q_SLOTS:
     void endOfProgramDestroysIt();
 
 private:
-    void pressQuesesto() {
-        QTest::mouseClick(driver::Button(*validate_, "quesesto"), Qt::LeftButton);
-    }
-    // The one help window, shown and active, after a press.
-    Ayuda* pressAndWait() {
-        pressQuesesto();
-        const QList<Ayuda*> windows = HelpWindows();
-        if (windows.size() != 1 || !QTest::qWaitForWindowActive(windows.first())) return nullptr;
-        return windows.first();
-    }
+    Ayuda* pressAndWait() { return driver::PressForHelp(*validate_); }
 
     Validate* validate_ = nullptr;
 };

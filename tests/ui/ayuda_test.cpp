@@ -21,13 +21,11 @@
 #include "ui/twips.h"
 
 using ui::Ayuda;
+using driver::HelpLines;
 using driver::HelpTextBox;
 namespace layout = ui::ayuda_layout;
 
 namespace {
-
-// The help text's lines; the break after the last one leaves an empty piece.
-QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split(QStringLiteral("\r\n")); }
 
 // Where a line of the text starts in the box's document, counted from 0,
 // each line break one character.
@@ -180,8 +178,7 @@ void AyudaTest::lateFrame() {
     auto* frameExtents = ayuda_->findChild<ui::FrameExtents*>();
     QVERIFY(frameExtents);
     if (shown) {
-        ayuda_->ShowInFront();
-        QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+        QVERIFY(driver::ShowHelp(*ayuda_));
     }
     if (!movedBy.isNull()) {
         ayuda_->setGeometry(ayuda_->geometry().translated(movedBy));
@@ -209,14 +206,12 @@ void AyudaTest::lateFrame() {
 void AyudaTest::firstShowKeepsTheCentredPlace() {
     const QRect loaded = ayuda_->geometry();
     QCoreApplication::processEvents();
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(ayuda_->geometry(), loaded);
 }
 
 void AyudaTest::firstShowFillsTheClientArea() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(HelpTextBox(*ayuda_)->geometry(), QRect(QPoint(0, 0), kClientSize));
     QCOMPARE(HelpTextBox(*ayuda_)->verticalScrollBar()->value(), 0);
 }
@@ -239,8 +234,7 @@ void AyudaTest::opensWithTheCaretAtTheTop() {
     QFETCH(QKeySequence, keys);
     QFETCH(int, anchor);
     QFETCH(int, position);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     if (!keys.isEmpty()) QTest::keySequence(caja, keys);
     QCOMPARE(caja->textCursor().anchor(), anchor);
@@ -252,8 +246,7 @@ void AyudaTest::opensWithTheCaretAtTheTop() {
 // Only the first show puts the caret at the top: shown again, as after a
 // minimise, the box keeps the user's caret and selection.
 void AyudaTest::showingAgainKeepsTheCaret() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
@@ -261,8 +254,7 @@ void AyudaTest::showingAgainKeepsTheCaret() {
     caja->setTextCursor(cursor);
 
     ayuda_->hide();
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QCOMPARE(caja->textCursor().anchor(), 100);
     QCOMPARE(caja->textCursor().position(), 130);
 }
@@ -278,8 +270,7 @@ void AyudaTest::resizeFillsTheClientArea_data() {
 
 void AyudaTest::resizeFillsTheClientArea() {
     QFETCH(QSize, size);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QTextCursor cursor = caja->textCursor();
     cursor.setPosition(100);
@@ -300,8 +291,7 @@ void AyudaTest::resizeFillsTheClientArea() {
 }
 
 void AyudaTest::maximiseMinimiseRestore() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
 
     ayuda_->showMaximized();
@@ -335,8 +325,7 @@ void AyudaTest::typingChangesNothing_data() {
 
 void AyudaTest::typingChangesNothing() {
     QFETCH(QKeySequence, keys);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     const QString before = caja->toPlainText();
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
@@ -369,8 +358,7 @@ void AyudaTest::copy() {
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, copied);
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QPlainTextEdit* caja = HelpTextBox(*ayuda_);
     QApplication::clipboard()->clear();
     if (from < 0) {
@@ -386,14 +374,12 @@ void AyudaTest::copy() {
 }
 
 void AyudaTest::focusWhenActive() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowActive(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QTRY_COMPARE(QApplication::focusWidget(), HelpTextBox(*ayuda_));
 }
 
 void AyudaTest::closingDestroysIt() {
-    ayuda_->ShowInFront();
-    QVERIFY(QTest::qWaitForWindowExposed(ayuda_));
+    QVERIFY(driver::ShowHelp(*ayuda_));
     QVERIFY(ayuda_->close());
     QTRY_VERIFY(ayuda_.isNull());
 }

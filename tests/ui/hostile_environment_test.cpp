@@ -4,6 +4,8 @@
 // missing or not writable. The windows come up, each verdict is the right
 // one, the help window opens and closes, and "Exit" ends the event loop with
 // success.
+#include <memory>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -23,9 +25,8 @@ private Q_SLOTS:
 };
 
 void HostileEnvironmentTest::startsWorksAndEnds() {
-    Validate window;
-    window.load();
-    window.show();
+    const std::unique_ptr<Validate> started(driver::StartMainWindow());
+    Validate& window = *started;
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     const std::map<QString, int> dismissed = driver::PressValidate(

@@ -53,17 +53,12 @@ void ValidateEndTest::endsEventLoop() {
     QFETCH(Action, end);
     QFETCH(bool, helpShown);
 
-    auto window = std::make_unique<Validate>();
-    window->load();
-    window->show();
+    std::unique_ptr<Validate> window(driver::StartMainWindow());
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(HelpWindows().size(), 1);
     const QPointer<Ayuda> help = HelpWindows().front();
     QVERIFY(!help->isVisible());
-    if (helpShown) {
-        Press(*window, "quesesto");
-        QVERIFY(QTest::qWaitForWindowExposed(help.data()));
-    }
+    if (helpShown) QCOMPARE(driver::PressForHelp(*window), help.data());
 
     QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
     QTimer::singleShot(0, window.get(), [&] { end(*window); });

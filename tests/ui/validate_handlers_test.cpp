@@ -5,10 +5,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "box_dismisser.h"
 #include "tests/support/window_driver.h"
 
 using ui::Validate;
+using driver::BoxDismisser;
+using driver::SeenBox;
 using cardcheck::CheckResult;
 Q_DECLARE_METATYPE(CheckResult)
 
@@ -110,6 +111,7 @@ void ValidateHandlersTest::verdict() {
     QCOMPARE(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(seen.buttonCount, 1);
     QVERIFY(seen.modality != Qt::NonModal);
+    QVERIFY(seen.activeModal);
     QCOMPARE(seen.parent, window_);
 
     QCOMPARE(box()->text(), entry);

@@ -2,8 +2,8 @@
 // is validate_handlers_test's.
 #include <QtTest>
 
-#include "box_dismisser.h"
 #include "check/cardcheck.h"
+#include "tests/support/box_dismisser.h"
 #include "ui/verdict_box.h"
 
 class VerdictBoxTest : public QObject {
@@ -18,11 +18,11 @@ void VerdictBoxTest::markupShownAsWritten() {
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    BoxDismisser dismisser;
+    driver::BoxDismisser dismisser;
     ui::ShowVerdict(&owner, {text, cardcheck::kStyleCritical, "A title"});
 
     QCOMPARE(dismisser.seen().size(), 1);
-    const SeenBox& seen = dismisser.seen().front();
+    const driver::SeenBox& seen = dismisser.seen().front();
     QCOMPARE(seen.text, QString::fromUtf8(text));
     QCOMPARE(seen.textFormat, Qt::PlainText);
     QCOMPARE(int(seen.icon), int(QMessageBox::Critical));
