@@ -59,7 +59,8 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
                 screen = self.session(manager)
                 program, main = self.start(screen)
                 self.assertEqual(screen.client_rect(main), tuple(px(v) for v in MAIN_CLIENT), "the main window is not at its place")
-                # Typed at once: no manager hands the focus over.
+                # No manager hands the focus over: the program takes it.
+                program.wait_focus(main, "the keyboard focus in the main window at start")
                 screen.type_text(VALID)
                 self.assertEqual(self.verdict(screen, program, main), BUY, "typing at start missed the number box")
 
