@@ -18,12 +18,16 @@ QMessageBox::Icon IconForStyle(int style) noexcept {
 
 }  // namespace
 
-void ShowVerdict(QWidget* parent, const cardcheck::CheckMessage& message) {
-    QMessageBox box(IconForStyle(message.style), QString::fromUtf8(message.title), QString::fromUtf8(message.text),
-                    QMessageBox::Ok, parent);
-    // The texts are fixed plain text; nothing in them is markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+void VerdictBox::Show(const cardcheck::CheckMessage& message) {
+    if (!box_) {
+        box_ = new QMessageBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok, &owner_);
+        // The texts are fixed plain text; nothing in them is markup.
+        box_->setTextFormat(Qt::PlainText);
+    }
+    box_->setIcon(IconForStyle(message.style));
+    box_->setWindowTitle(QString::fromUtf8(message.title));
+    box_->setText(QString::fromUtf8(message.text));
+    box_->exec();
 }
 
 }  // namespace ui

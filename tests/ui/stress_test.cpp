@@ -55,7 +55,8 @@ void StressTest::tenThousandVerdicts() {
     QCOMPARE(dismissed.size(), std::size_t{3});
     QCOMPARE(driver::NumberBox(*window_)->text(), entries[9999 % 3]);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), before);
+    // The one verdict box stays, hidden, for the next verdict.
+    QCOMPARE(QApplication::topLevelWidgets().size(), before + 1);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void verdict_data();
     void verdict();
     void sameVerdictTwice();
+    void oneBoxForEveryVerdict();
     void keysPressNothing_data();
     void keysPressNothing();
 
@@ -131,6 +132,51 @@ void ValidateHandlersTest::sameVerdictTwice() {
     QCOMPARE(dismisser.seen().at(0).title, title);
     QCOMPARE(dismisser.seen().at(1).title, title);
     QCOMPARE(box()->text(), QStringLiteral("4539451203987356"));
+}
+
+// Each verdict is shown in the same box, and the box draws its icons from
+// the same pixmaps each time: a box or an icon made anew for each verdict
+// fills Qt's pixmap cache with pixmaps of its own.
+void ValidateHandlersTest::oneBoxForEveryVerdict() {
+    // What a box shows as it comes up; the dismisser answers it after.
+    class Watcher : public QObject {
+    public:
+        Watcher() { QCoreApplication::instance()->installEventFilter(this); }
+        ~Watcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+        QList<QPointer<QMessageBox>> boxes;
+        QList<QList<qint64>> pixmapKeys;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() != QEvent::Show || box == nullptr) return false;
+            boxes << box;
+            const QIcon ok = box->button(QMessageBox::Ok)->icon();
+            pixmapKeys << QList<qint64>{box->iconPixmap().cacheKey(), ok.pixmap(QSize(16, 16)).cacheKey()};
+            return false;
+        }
+    };
+
+    // Information, critical, and each again.
+    const QStringList entries{QStringLiteral("4539451203987356"), QStringLiteral("abc"),
+                              QStringLiteral("4539451203987357"), QStringLiteral("4539 4512")};
+    Watcher watcher;
+    BoxDismisser dismisser;
+    for (const QString& entry : entries) {
+        box()->setText(entry);
+        QTest::mouseClick(button("validar"), Qt::LeftButton);
+    }
+
+    QCOMPARE(dismisser.seen().size(), entries.size());
+    QCOMPARE(watcher.boxes.size(), entries.size());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QVERIFY2(watcher.boxes.at(i) && watcher.boxes.at(i) == watcher.boxes.first(), qPrintable(entries.at(i)));
+    }
+    QCOMPARE(watcher.boxes.first()->parentWidget(), window_);
+    QCOMPARE(watcher.pixmapKeys.at(2), watcher.pixmapKeys.at(0));
+    QCOMPARE(watcher.pixmapKeys.at(3), watcher.pixmapKeys.at(1));
+    // The button's icon is the same whatever the verdict.
+    QCOMPARE(watcher.pixmapKeys.at(1).at(1), watcher.pixmapKeys.at(0).at(1));
 }
 
 void ValidateHandlersTest::keysPressNothing_data() {
