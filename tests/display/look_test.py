@@ -8,13 +8,12 @@ import shutil
 import tempfile
 import unittest
 
-from program_texts import MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL
+from program_texts import BUTTONS, MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL
 from xdriver import VISIBLE_CONTRAST, ProgramTestCase, contrast_with_black, px, screenshot_path, wait_until
 
 # The frame's place in twips of the client area; the buttons and the number
 # box lie inside it.
 FRAME = MAIN_CONTROLS["marco"].rect
-BUTTONS = ("quesesto", "salir", "validar")
 
 # The least run of a button's face, in pixels, between its caption's ink
 # and its boundary: with one, the ink touches the edge to the eye.
