@@ -488,6 +488,9 @@ void ValidateLayoutTest::heldByTheScreen() {
     const double titleScale = grown.findChild<QLabel*>(QStringLiteral("titulo"))->font().pointSizeF() /
                               layout::kTitleFont.points;
     QVERIFY2(qAbs(titleScale - scale) < 0.01, qPrintable(QString::number(titleScale)));
+    // Drawn with captions taller than their controls, it clips them and says nothing.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!grown.grab().isNull());
 }
 
 void ValidateLayoutTest::standsOutOnBlack_data() {
