@@ -1,14 +1,15 @@
 """The main window under a desktop font far larger than its layout holds, as
 people with low vision set one, on a screen of 1024 x 768: the window grows
 no further than the screen holds it at its place, so that its client area
-and every control stay on the screen, and a click reaches them. Each case
-runs on an X display of its own."""
+and every control stay on the screen, and a click reaches them; the help
+window grows as much and stays on the screen too. Each case runs on an X
+display of its own."""
 
 import os
 import unittest
 
 from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase
-from program_texts import MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL, client_place
+from program_texts import HELP_CLIENT, HELP_TITLE, MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL, client_place
 from xdriver import Rect, gtk_desktop, px, screenshot_path, wait_until
 
 SCREEN = (1024, 768)
@@ -53,7 +54,16 @@ class LargeFontTest(PrivateDisplayTestCase):
                     left, top, width, height = (px(twips * scale) for twips in client_place(name))
                     control = Rect(client.x + left, client.y + top, width, height)
                     self.assertTrue(inside(control, whole), f"{name} at {control} leaves the screen (see {shot})")
+                # The help window, grown by the same scale, stands on the screen too.
+                screen.press(main, "quesesto", scale)
+                help_window = program.wait_window(HELP_TITLE)
+                shown = screen.client_rect(help_window)
+                self.assertTrue(inside(shown, whole), f"the help window's client area {shown} leaves the screen")
+                self.assertGreater(shown.width, px(HELP_CLIENT[2] * 1.5), "the help window did not grow")
+                screen.close_window(help_window)
+                program.wait_gone(help_window, "the help window to close")
                 # "Exit" where it is drawn ends the program.
+                screen.to_front(main)
                 screen.press(main, "salir", scale)
                 self.assertEqual(program.wait_exit(), 0)
 
