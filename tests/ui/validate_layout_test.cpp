@@ -69,6 +69,22 @@ QString ControlText(const QWidget* control) {
     return {};
 }
 
+// The platform's default font at another size, for as long as this lives.
+class PlatformFont {
+public:
+    explicit PlatformFont(qreal points) : usual_(QApplication::font()) {
+        QFont font = usual_;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~PlatformFont() { QApplication::setFont(usual_); }
+    PlatformFont(const PlatformFont&) = delete;
+    PlatformFont& operator=(const PlatformFont&) = delete;
+
+private:
+    QFont usual_;
+};
+
 // The first role in which two palettes differ, or an empty string.
 QString PaletteDifference(const QPalette& actual, const QPalette& expected) {
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -414,11 +430,7 @@ void ValidateLayoutTest::growsWithPlatformFont_data() {
 void ValidateLayoutTest::growsWithPlatformFont() {
     QFETCH(qreal, points);
     QFETCH(double, scale);
-    const QFont usual = QApplication::font();
-    QFont platform = usual;
-    platform.setPointSizeF(points);
-    QApplication::setFont(platform);
-    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    const PlatformFont platform(points);
     Validate grown;
 
     QCOMPARE(grown.geometry(), twips::ToPixels(layout::kWindow.client, scale));
@@ -457,11 +469,7 @@ void ValidateLayoutTest::heldByTheScreen_data() {
 
 void ValidateLayoutTest::heldByTheScreen() {
     QFETCH(qreal, points);
-    const QFont usual = QApplication::font();
-    QFont platform = usual;
-    platform.setPointSizeF(points);
-    QApplication::setFont(platform);
-    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    const PlatformFont platform(points);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(available, QRect(0, 0, 800, 800));
     Validate grown;
