@@ -55,8 +55,7 @@ void StressTest::tenThousandVerdicts() {
     QCOMPARE(dismissed.size(), std::size_t{3});
     QCOMPARE(driver::NumberBox(*window_)->text(), entries[9999 % 3]);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // The one verdict box stays, hidden, for the next verdict.
-    QCOMPARE(QApplication::topLevelWidgets().size(), before + 1);
+    QCOMPARE(QApplication::topLevelWidgets().size(), before);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
