@@ -149,9 +149,9 @@ private:
 // when the box is read-only, and is a private class that the program cannot
 // build on. It can go when Qt's interface refuses to edit a read-only box
 // (qt_accessibility_test says when). Offsets are positions in the box's
-// document, where each line break is one character. Lines and sentences around an offset come from
-// Qt's defaults, which read the whole text: as the box never wraps, its
-// lines are those of the text.
+// document, where each line break is one character. Lines and sentences
+// around an offset come from Qt's defaults, which read the whole text: as
+// the box never wraps, its lines are those of the text.
 class ReadOnlyTextAccessible : public PlainTextAccessible {
 public:
     explicit ReadOnlyTextAccessible(QPlainTextEdit* box) : PlainTextAccessible(box, QAccessible::EditableText) {}
@@ -264,14 +264,15 @@ private:
 //   (A focus told twice does not help: Orca keeps the later of the two.) So
 //   the box takes that focus-in as one that selects nothing, and makes the
 //   same selection once Qt has told the focus, or before anything that the
-//   user does to the box. It can go when Qt tells the focus before the
-//   widget's focus-in handler runs: qt_accessibility_test says when.
+//   user does to the box. It can go when QLineEdit selects after the focus
+//   is told (qt_accessibility_test says when it no longer selects in its
+//   focus-in handler) or Qt tells the focus before that handler runs.
 // - Leaving: QLineEdit drops the selection in its focus-out handler, which
 //   Orca hears as a selection removed. A GTK entry keeps its selection when
 //   the focus leaves; the box reports the one it had until the focus comes
 //   back or the text or the selection is changed. It can go when Qt keeps
-//   the selection of a line edit that the focus leaves, as the same test
-//   tells.
+//   the selection of a line edit that the focus leaves (the same test says
+//   when).
 class FocusSelection : public QObject {
 public:
     explicit FocusSelection(QLineEdit* box) : QObject(box), box_(box) {
@@ -523,11 +524,14 @@ private:
 class FrameAccessible : public QAccessibleWidget {
 public:
     explicit FrameAccessible(EtchedGroupBox* frame)
-        : QAccessibleWidget(frame, QAccessible::Grouping), caption_(new FrameCaptionAccessible(frame)) {
-        QAccessible::registerAccessibleInterface(caption_);
-    }
+        : QAccessibleWidget(frame, QAccessible::Grouping),
+          caption_(QAccessible::registerAccessibleInterface(new FrameCaptionAccessible(frame))) {}
 
-    ~FrameAccessible() override { QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(caption_)); }
+    // Qt's cache owns the caption, and may have deleted it first as the
+    // program ends.
+    ~FrameAccessible() override {
+        if (QAccessible::accessibleInterface(caption_) != nullptr) QAccessible::deleteAccessibleInterface(caption_);
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
@@ -539,17 +543,17 @@ public:
     int childCount() const override { return QAccessibleWidget::childCount() + 1; }
 
     QAccessibleInterface* child(int index) const override {
-        return index == 0 ? caption_ : QAccessibleWidget::child(index - 1);
+        return index == 0 ? QAccessible::accessibleInterface(caption_) : QAccessibleWidget::child(index - 1);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child == caption_) return 0;
+        if (child != nullptr && child == QAccessible::accessibleInterface(caption_)) return 0;
         const int index = QAccessibleWidget::indexOfChild(child);
         return index < 0 ? index : index + 1;
     }
 
 private:
-    FrameCaptionAccessible* caption_;  // Qt's cache owns it
+    QAccessible::Id caption_;
 };
 
 // Asked for each class of the object in turn, from its own up to QObject,
