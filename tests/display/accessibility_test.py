@@ -21,7 +21,8 @@ import pyatspi
 from gi.repository import Atspi
 
 from atspi_session import ScreenReaderSession
-from program_texts import HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from program_texts import (HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, TAB_RING,
+                           VERDICTS)
 from xdriver import VALID, ProgramTestCase, wait_until
 
 # The main window as a screen reader walks it: depth, role and name.
@@ -40,8 +41,6 @@ HELP_BOX = ("text", HELP_BOX_NAME)
 # The help text as AT-SPI gives it: one line break a line.
 HELP_TEXT = "".join(line + "\n" for line in HELP_LINES)
 VERDICT = (VERDICTS["Valid"].title, VERDICTS["Valid"].text)
-# The order of Tab and of Shift+Tab from the number box, by what a screen reader names each control.
-TAB_RING = [MAIN_CONTROLS[name].text for name in ("validar", "salir", "quesesto")] + [NUMBER_BOX_NAME]
 
 
 def outline(accessible, depth=0):
@@ -248,14 +247,15 @@ class ScreenReaderTest(ProgramTestCase):
         self.number_box()
         self.desktop.type_text(VALID)
         tab, shift_tab = ("Tab",), ("Tab", "Shift_L")
-        for key, ring in ((tab, TAB_RING), (shift_tab, TAB_RING[-2::-1] + TAB_RING[-1:])):
+        # From the number box once round, forward and back.
+        for key, ring in ((tab, TAB_RING[1:] + TAB_RING[:1]), (shift_tab, TAB_RING[::-1])):
             for control in ring:
                 self.press_to(key, control)
             with self.subTest(arrival=key):
                 text = self.number_box().queryText()
                 wait_until(lambda: text.getNSelections() == 1, "the whole number selected")
                 self.assertEqual(text.getSelection(0), (0, len(VALID)))
-        self.press_to(tab, TAB_RING[0])
+        self.press_to(tab, TAB_RING[1])
         left = pyatspi.findDescendant(self.windows()[MAIN_TITLE], lambda a: a.name == NUMBER_BOX_NAME)
         self.assertEqual((left.queryText().getNSelections(), left.queryText().getSelection(0)), (1, (0, len(VALID))))
 

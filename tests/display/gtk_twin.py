@@ -20,7 +20,7 @@ from gi.repository import Gtk  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_texts import (HELP_BOX, HELP_BOX_NAME, HELP_CLIENT, HELP_LINES, HELP_TITLE, MAIN_CLIENT,  # noqa: E402
-                           MAIN_CONTROLS, MAIN_TITLE, TWIPS_PER_PIXEL, VERDICTS)
+                           MAIN_CONTROLS, MAIN_TITLE, TAB_ORDER, TWIPS_PER_PIXEL, VERDICTS)
 
 MESSAGE_TYPES = {16: Gtk.MessageType.ERROR, 64: Gtk.MessageType.INFO}
 
@@ -74,42 +74,40 @@ class MainWindow(Gtk.Window):
         self.set_default_size(width, height)
         self.set_resizable(False)
         self.help = HelpWindow()
-        self.buttons = {}
+        self.controls = {}
         self.connect("destroy", Gtk.main_quit)
 
         area = Gtk.Fixed()
         self.add(area)
         inside = {"Validate": area}
         for name, control in MAIN_CONTROLS.items():
-            widget = self.control(name, control.text)
+            widget = self.control(name, control)
             left, top, width, height = pixels(control.rect)
             widget.set_size_request(width, height)
             inside[control.parent].put(widget, left, top)
+            self.controls[name] = widget
             if name == "marco":
                 inside[name] = Gtk.Fixed()
                 widget.add(inside[name])
-        self.number_label.set_mnemonic_widget(self.entry)
+        self.controls["enternum"].set_mnemonic_widget(self.entry)
         self.entry.grab_focus()
-        # The program's Tab order: the number box, then its three buttons.
-        # GTK 3 has no other way to set it than this deprecated call.
+        # The program's Tab order; GTK 3 has no other way to set it than this
+        # deprecated call.
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", DeprecationWarning)
-            inside["marco"].set_focus_chain([self.entry] + [self.buttons[n] for n in ("validar", "salir", "quesesto")])
+            inside["marco"].set_focus_chain([self.controls[name] for name in TAB_ORDER])
 
-    def control(self, name, text):
-        if name == "marco":
-            return Gtk.Frame(label=text)
-        if name == "cajadetexto":
+    def control(self, name, control):
+        """The GTK widget of the program's control of that kind."""
+        if control.kind == "frame":
+            return Gtk.Frame(label=control.text)
+        if control.kind == "text box":
             self.entry = Gtk.Entry()
             return self.entry
-        if name == "enternum":
-            self.number_label = Gtk.Label(label=text, xalign=1)
-            return self.number_label
-        if name == "titulo":
-            return Gtk.Label(label=text)
-        button = Gtk.Button(label=text)
+        if control.kind == "label":
+            return Gtk.Label(label=control.text)
+        button = Gtk.Button(label=control.text)
         button.connect("clicked", getattr(self, f"{name}_pressed"))
-        self.buttons[name] = button
         return button
 
     def validar_pressed(self, _button):

@@ -31,7 +31,8 @@ from collections import namedtuple
 import pyatspi
 
 from orca_session import OrcaSession
-from program_texts import HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from program_texts import (HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, TAB_RING,
+                           VERDICTS)
 from xdriver import VALID, Desktop, Program, program_path, screenshot_path, wait_until
 
 GTK_TWIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_twin.py")
@@ -43,7 +44,8 @@ WORD_MOVES = ([("Right", word, f"passes {word!r}, before {after!r}")
                for word, after in zip(LINE_4_WORDS[:3], LINE_4_WORDS[1:4])]
               + [("Left", word, f"back before {word!r}") for word in reversed(LINE_4_WORDS[1:3])])
 VALIDATE, WHATS_THIS = MAIN_CONTROLS["validar"].text, MAIN_CONTROLS["quesesto"].text
-TAB_RING = [VALIDATE, MAIN_CONTROLS["salir"].text, WHATS_THIS, NUMBER_BOX_NAME]
+# Once round from the number box, forward and back.
+RING_FORWARD, RING_BACK = TAB_RING[1:] + TAB_RING[:1], TAB_RING[::-1]
 FRAME_CAPTION = MAIN_CONTROLS["marco"].text
 # Flat review from the number box, by Orca's keypad keys (KP_8, KP_7 and
 # KP_9 with Num Lock off): the line of the focus, the one above, and down
@@ -226,8 +228,7 @@ class OrcaWalkTest(unittest.TestCase):
         self.orca.wait_for(lambda s: len(s) >= len(VALID), mark, "Orca to echo the digits")
         transcript.append(Step("type the number", self.orca.settle(mark), f"the box shows {VALID}"))
 
-        ring_back = list(reversed(TAB_RING[:-1])) + TAB_RING[-1:]
-        for direction, keys, ring in (("Tab", [("Tab",)], TAB_RING), ("Shift+Tab", [("Tab", "Shift_L")], ring_back)):
+        for direction, keys, ring in (("Tab", [("Tab",)], RING_FORWARD), ("Shift+Tab", [("Tab", "Shift_L")], RING_BACK)):
             for control in ring:
                 shows = f"the focus on {control}" + (f", {VALID} selected" if control == NUMBER_BOX_NAME else "")
                 step(f"{direction} to {control}", shows, keys, lambda s, c=control: any(c in u for u in s))
@@ -246,7 +247,7 @@ class OrcaWalkTest(unittest.TestCase):
              lambda s: any(VERDICT[1] in u for u in s))
         step("Return in the verdict box", f"the box closes, the focus on {VALIDATE}", [("Return",)],
              lambda s: any(VALIDATE in u for u in s))
-        for control in TAB_RING[1:3]:
+        for control in RING_FORWARD[1:3]:
             step(f"Tab to {control}", f"the focus on {control}", [("Tab",)], lambda s, c=control: any(c in u for u in s))
         step(f"Space on {WHATS_THIS}", "the help window, the caret at the start of line 1", [("space",)],
              lambda s: any(HELP_LINES[0] in u for u in s))
