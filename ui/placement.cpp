@@ -65,8 +65,10 @@ void Placement::follow() {
 
 void Placement::aboutToShow() {
     // The place from the load is on monitors that are no more, or have
-    // another size: the window would stand off-centre or off the screen.
-    if (!anchor_ || window_.isVisible() || MonitorGeometries() == monitors_) return;
+    // another size, or the anchor has gone to another monitor since (the
+    // main window, taken onto the screen): the window would stand off-centre
+    // or off the screen.
+    if (!anchor_ || window_.isVisible() || (MonitorGeometries() == monitors_ && anchor_->screen() == monitor_)) return;
     readMonitor();
     place(std::nullopt);
 }

@@ -91,7 +91,8 @@ public:
     void follow();
 
     // Before a show: a window not on the screen, centred while the monitors
-    // were otherwise, is centred again on the anchor's monitor.
+    // or the anchor's monitor were otherwise, is centred again on the
+    // anchor's monitor.
     void aboutToShow();
 
     // What the window system tells: the frame, and where the window stands
