@@ -166,6 +166,8 @@ void AyudaTest::lateFrame_data() {
     QTest::newRow("hidden") << false << QPoint() << true;
     QTest::newRow("shown, where it was centred") << true << QPoint() << true;
     QTest::newRow("shown, moved by the user") << true << QPoint(-200, 90) << false;
+    // Where a manager put the frame's corner, not the client's, at the place asked.
+    QTest::newRow("shown, a frame's corner off") << true << QPoint(9, 52) << true;
 }
 
 // A frame that the window manager tells only after the load, or only once
