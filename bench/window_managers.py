@@ -23,7 +23,7 @@ from private_display import WINDOW_MANAGERS, PrivateDisplay  # noqa: E402
 from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
 from xdriver import VALID, Program, wait_until  # noqa: E402
 
-MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "none"]
+MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "cwm", "enlightenment", "none"]
 
 
 def settled(probe):
