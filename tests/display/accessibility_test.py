@@ -21,7 +21,8 @@ import pyatspi
 from gi.repository import Atspi
 
 from atspi_session import ScreenReaderSession
-from program_texts import HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from program_texts import (HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, TAB_RING,
+                           VERDICTS)
 from xdriver import VALID, ProgramTestCase, wait_until
 
 # The main window as a screen reader walks it: depth, role and name.
@@ -39,8 +40,6 @@ HELP_BOX = ("text", HELP_BOX_NAME)
 # The help text as AT-SPI gives it: one line break a line.
 HELP_TEXT = "".join(line + "\n" for line in HELP_LINES)
 VERDICT = (VERDICTS["Valid"].title, VERDICTS["Valid"].text)
-# The order of Tab and of Shift+Tab from the number box, by what a screen reader names each control.
-TAB_RING = [MAIN_CONTROLS[name].text for name in ("validar", "salir", "quesesto")] + [NUMBER_BOX_NAME]
 
 
 def outline(accessible, depth=0):
@@ -242,7 +241,8 @@ class ScreenReaderTest(ProgramTestCase):
         # Orca reads out; the box reports that selection as none.
         self.number_box()
         self.desktop.type_text(VALID)
-        rings = {("Tab",): TAB_RING, ("Tab", "Shift_L"): TAB_RING[-2::-1] + TAB_RING[-1:]}
+        # From the number box once round, forward and back.
+        rings = {("Tab",): TAB_RING[1:] + TAB_RING[:1], ("Tab", "Shift_L"): TAB_RING[::-1]}
         for key, ring in rings.items():
             for control in ring:
                 self.desktop.key(*key)
