@@ -77,7 +77,9 @@ void Placement::frameChanged(const QMargins& frame, const std::optional<QPoint>&
     if (state_ != State::Following) return;
     frame_ = frame;
     if (clientPosition) {
-        if (lastTold_ == std::pair(frame, *clientPosition)) return;
+        constexpr int kAnswersToOnePlace = 3;
+        toldAgain_ = lastTold_ == std::pair(frame, *clientPosition) ? toldAgain_ + 1 : 0;
+        if (toldAgain_ >= kAnswersToOnePlace) return;
         lastTold_ = std::pair(frame, *clientPosition);
         // A place that the program asked for, by this frame or an earlier
         // guess, is none that the user chose; nor is one a frame's corner

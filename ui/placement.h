@@ -126,9 +126,12 @@ private:
     // answers the requests in turn, and may tell a place by an earlier one
     // after a later one was asked.
     QList<QPoint> asked_;
-    // The last frame and place told, answered once: a manager that stands by
-    // its own place is not asked again and again.
+    // The last frame and place told, and how many times running: a manager
+    // may tell a place again before it has taken the answer to the first
+    // time (fluxbox), but one that stands by its own place is not asked
+    // again and again.
     std::optional<std::pair<QMargins, QPoint>> lastTold_;
+    int toldAgain_ = 0;
 };
 
 }  // namespace ui
