@@ -87,7 +87,7 @@ void Placement::frameChanged(const QMargins& frame, const std::optional<QPoint>&
         // client's, at the place asked (enlightenment does at the map).
         if (!asked(*clientPosition) && !asked(*clientPosition - QPoint(frame.left(), frame.top()))) {
             state_ = State::LeftToUser;
-            watcher_->deleteLater();
+            if (watcher_) watcher_->deleteLater();
             return;
         }
     }
