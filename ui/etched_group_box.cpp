@@ -11,12 +11,18 @@
 
 namespace ui {
 
+QRect EtchedGroupBox::captionRect() const {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+}
+
 void EtchedGroupBox::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
-    const QRect caption = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    const QRect caption = captionRect();
     // Below the caption, where Fusion puts its own frame; none where a
     // caption taller than the box leaves no room for it.
     frame.setTop(std::max(frame.top(), caption.bottom() + 1));
