@@ -15,5 +15,5 @@ until [ -S "$socket" ]; do
     [ "$tries" -le 200 ] || { echo "enlightenment.sh: no session bus after 10 s" >&2; exit 1; }
     sleep 0.05
 done
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$socket" TMPDIR=$XDG_RUNTIME_DIR
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$socket" TMPDIR="$XDG_RUNTIME_DIR"
 exec enlightenment_start -profile standard
