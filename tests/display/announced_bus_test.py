@@ -22,7 +22,7 @@ from gi.repository import Gio, GLib
 from Xlib import Xatom
 
 from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase
-from privacy_test import CHANGES, HARMLESS, OPENS, WRITE_FLAGS, Trace, TracedProgram, require_strace
+from privacy_test import Trace, TracedProgram, require_strace
 from program_texts import MAIN_TITLE
 from xdriver import DEADLINE, MARKER, SessionBus, end, marked, wait_until
 
@@ -169,10 +169,7 @@ class AnnouncedBusTest(PrivateDisplayTestCase):
         trace = Trace(trace_path)
         started = [c for c in trace.named("execve", "execveat") if c.result == "0"]
         self.assertEqual([str(c) for c in started[1:]], [], "it ran other programs")
-        writes = [c for c in trace.named(*OPENS) if c.name == "creat" or WRITE_FLAGS.search(c.args)]
-        writes += trace.named(*CHANGES)
-        writes = [c for c in writes if not any(harmless(c) for harmless, _ in HARMLESS)]
-        self.assertEqual([str(c) for c in writes], [], "it opened or changed files for writing")
+        self.assertEqual([str(c) for c in trace.writes()], [], "it opened or changed files for writing")
         self.assertEqual(os.listdir(home), [], "it left files in its empty HOME")
 
     def test_launchers_announcement_reaches_the_program_without_a_session_bus(self):
