@@ -54,8 +54,10 @@ bool SessionBusReachable() {
 
 // The text of the root window's AT_SPI_BUS, where at-spi-bus-launcher names
 // its bus: nullopt where the root window has none, empty where it is not
-// text or longer than any address of a local socket. Qt's own connection to
-// the display does not exist yet: a connection of its own, for one question.
+// text or longer than any address of a local socket. Qt 6.4.2's AT-SPI
+// bridge reads it only once it has the session bus, and then unchecked, and
+// Qt's own connection to the display does not exist yet: a connection of its
+// own, for one question.
 std::optional<std::string> AnnouncedAccessibilityBus() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return {};
     struct Disconnect {
