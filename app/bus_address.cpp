@@ -169,6 +169,11 @@ bool AnswersAsThisUser(const LocalSocket& socket, std::chrono::milliseconds pati
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + patience;
     const uid_t me = ::geteuid();
+    // Only what ParseLocalSocket keeps fits the socket address.
+    const std::size_t longest = socket.kind == LocalSocket::Kind::kPath ? kMaxPath : kMaxAbstractName;
+    if (socket.name.empty() || socket.name.size() > longest || socket.name.find('\0') != std::string::npos) {
+        return false;
+    }
     if (socket.kind == LocalSocket::Kind::kPath) {
         // The socket file itself, not a link to one, and ours.
         struct stat file {};

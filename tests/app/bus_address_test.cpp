@@ -278,6 +278,15 @@ TEST(AnswersAsThisUser, NoServerIsNoBus) {
     EXPECT_FALSE(AnswersAsThisUser({Kind::kPath, "/nonexistent/ccv/bus", ""}, kPatience));
 }
 
+TEST(AnswersAsThisUser, NameThatNoSocketAddressHoldsIsNoBus) {
+    // Names that ParseLocalSocket never gives, too long for sun_path: refused,
+    // not copied past its end.
+    std::string long_path(200, 'p');
+    long_path.front() = '/';
+    EXPECT_FALSE(AnswersAsThisUser({Kind::kPath, long_path, ""}, kPatience));
+    EXPECT_FALSE(AnswersAsThisUser({Kind::kAbstract, std::string(200, 'a'), ""}, kPatience));
+}
+
 TEST(AnswersAsThisUser, PathThatIsNoSocketFileIsNoBus) {
     // A link to a good socket: its owner is the link's target's, not the
     // file's that the address names.
