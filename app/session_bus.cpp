@@ -34,7 +34,8 @@
 // libdbus would run the command of a "unixexec:" address, start a bus for
 // "autolaunch:", and wait without end for a socket that never answers. So
 // the program reads it itself, keeps it only as a local socket of this
-// user's that answers at once, and hands Qt that or nothing.
+// user's that answers at once, and hands Qt that or nothing. A Qt that
+// checks the announcement itself would let this go.
 
 namespace {
 
