@@ -18,7 +18,6 @@
 #include "icons.h"
 #include "placement.h"
 #include "validate_layout.h"
-#include "verdict_box.h"
 
 namespace ui {
 
@@ -91,7 +90,7 @@ void Validate::validarPressed() {
     const QByteArray entry = cajadetexto_->text().toUtf8();
     const cardcheck::CheckResult result =
         cardcheck::CheckNumber(std::string_view(entry.constData(), static_cast<std::size_t>(entry.size())));
-    ShowVerdict(this, cardcheck::MessageFor(result));
+    verdictBox_.Show(cardcheck::MessageFor(result));
 }
 
 void Validate::quesestoPressed() {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "verdict_box.h"
+
 class QCloseEvent;
 class QLineEdit;
 class QPaintEvent;
@@ -52,6 +54,7 @@ private Q_SLOTS:
 
 private:
     QLineEdit* cajadetexto_ = nullptr;
+    VerdictBox verdictBox_{*this};
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
     // Keeps the client area at its place on the screen.
