@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "session_bus.h"
 #include "ui/accessibility.h"
+#include "ui/font_system.h"
 #include "ui/validate.h"
 #include "version.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     KeepFromAutolaunchingABus();
     QApplication app(qtArgc, qtArgv);
     platform::Started();
+    // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
+    ui::LoadFonts();
     // Before any window: Qt makes a widget's accessible interface at the
     // first event or question about it, and keeps it for the widget's life.
     ui::InstallAccessibility();
