@@ -5,7 +5,7 @@ Arabic and CJK text, to look at.
     look.py shoot --program PATH --into DIR     the pictures of one build
     look.py compare DIR DIR                     how many pixels differ
 
-Run on an X display with a window manager (look.sh sets one up). Each
+Run on an X display with a window manager (bench/look.sh sets one up). Each
 desktop is started fresh: no platform theme, GTK's at its default font and
 at 16 pt, GTK's Adwaita dark, and at Qt's scale 2. Each picture is taken
 once the window has drawn the same twice in a row.
