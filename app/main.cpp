@@ -19,6 +19,9 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     platform::ChooseWindowSystem();
     KeepFromAutolaunchingABus();
+    // Qt's GTK platform theme opens GTK only to read the desktop's settings,
+    // and GTK would load OpenGL to ask it about windows that it never makes.
+    if (qEnvironmentVariableIsEmpty("GDK_GL")) qputenv("GDK_GL", "disable");
     QApplication app(qtArgc, qtArgv);
     platform::Started();
     // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
