@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -190,7 +191,8 @@ int LanguageRank(FcPattern* font, const QByteArray& language) {
 }
 
 // The installed families among keys, each with the best rank of its faces
-// in the language; and the best rank of every font.
+// in the language; and the best rank of every font, where it matters: where
+// no family among keys has the language itself.
 struct Installed {
     std::unordered_map<std::string, int> families;
     int best = FcLangDifferentLang;
@@ -201,13 +203,16 @@ Installed InstalledOf(FcFontSet* fonts, const Families& keys, const QByteArray& 
     std::string key;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
-        const int rank = language.isEmpty() ? 0 : LanguageRank(font, language);
-        installed.best = std::min(installed.best, rank);
         ForEachFamily(font, [&](const FcChar8* family) {
             if (!keys.count(FamilyKey(family, key))) return;
+            const int rank = language.isEmpty() ? 0 : LanguageRank(font, language);
             const auto [found, added] = installed.families.try_emplace(key, rank);
             if (!added) found->second = std::min(found->second, rank);
+            installed.best = std::min(installed.best, rank);
         });
+    }
+    for (int i = 0; installed.best != FcLangEqual && i < fonts->nfont; ++i) {
+        installed.best = std::min(installed.best, LanguageRank(fonts->fonts[i], language));
     }
     return installed;
 }
@@ -260,19 +265,21 @@ std::vector<QByteArray> FilesOf(FcFontSet* fonts, const Families& families) {
 // The names in a folder: of the files chosen, and of every other file and
 // folder in it that fontconfig knows.
 struct Folder {
-    std::set<std::string> chosen;
-    std::set<std::string> others;
+    std::set<std::string, std::less<>> chosen;
+    std::set<std::string, std::less<>> others;
 };
 
-std::pair<std::string, std::string> Split(const std::string& path) {
+// A path's folder and name.
+std::pair<std::string_view, std::string_view> Split(std::string_view path) {
     const size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {std::string_view(), path};
     return {path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Globs that take every chosen name of a folder and no other, few of them,
 // for fontconfig tries each glob on each file of the folder: a common
 // beginning with "*" where no other name has it.
-void AddGlobs(const std::string& folder, std::vector<std::string> chosen, const std::set<std::string>& others,
+void AddGlobs(const std::string& folder, std::vector<std::string> chosen, const std::set<std::string, std::less<>>& others,
               std::vector<std::string>& globs) {
     const std::string first = chosen.front(), last = chosen.back();  // the names are sorted
     size_t common = 0;
@@ -304,26 +311,28 @@ void AddGlobs(const std::string& folder, std::vector<std::string> chosen, const 
 // by the same rule as a file. The system's and the user's own choices by
 // pattern (no bitmap fonts, say) still apply.
 QByteArray OnlyThese(const std::vector<QByteArray>& files, FcFontSet* fonts, FcConfig* every) {
-    std::map<std::string, Folder> folders;
+    std::map<std::string, Folder, std::less<>> folders;
     std::set<std::string> leading;
     for (const QByteArray& file : files) {
-        auto [folder, name] = Split(file.toStdString());
-        folders[folder].chosen.insert(std::move(name));
-        for (std::string path = folder; !path.empty() && leading.insert(path).second; path = Split(path).first) {}
+        const auto [folder, name] = Split(std::string_view(file.constData(), size_t(file.size())));
+        folders[std::string(folder)].chosen.emplace(name);
+        for (std::string_view path = folder; !path.empty() && leading.emplace(path).second; path = Split(path).first) {}
     }
+    // Every other name in those folders.
+    const auto other = [&](std::string_view path) {
+        const auto [folder, name] = Split(path);
+        if (const auto found = folders.find(folder); found != folders.end() && !found->second.chosen.count(name)) {
+            found->second.others.emplace(name);
+        }
+    };
     for (int i = 0; i < fonts->nfont; ++i) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-        auto [folder, name] = Split(reinterpret_cast<const char*>(file));
-        if (const auto found = folders.find(folder); found != folders.end() && !found->second.chosen.count(name)) {
-            found->second.others.insert(std::move(name));
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
+            other(reinterpret_cast<const char*>(file));
         }
     }
     const std::unique_ptr<FcStrList, StrListDeleter> known(FcConfigGetFontDirs(every));
-    while (const FcChar8* path = FcStrListNext(known.get())) {
-        auto [folder, name] = Split(reinterpret_cast<const char*>(path));
-        if (const auto found = folders.find(folder); found != folders.end()) found->second.others.insert(std::move(name));
-    }
+    while (const FcChar8* path = FcStrListNext(known.get())) other(reinterpret_cast<const char*>(path));
     std::vector<std::string> globs(leading.begin(), leading.end());
     for (const auto& [folder, names] : folders) {
         AddGlobs(folder, std::vector<std::string>(names.chosen.begin(), names.chosen.end()), names.others, globs);
