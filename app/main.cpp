@@ -20,7 +20,9 @@ int main(int argc, char* argv[]) {
     platform::ChooseWindowSystem();
     KeepFromAutolaunchingABus();
     // Qt's GTK platform theme opens GTK only to read the desktop's settings,
-    // and GTK would load OpenGL to ask it about windows that it never makes.
+    // and GTK 3.24 loads OpenGL's driver as it opens the display, for the
+    // visual of windows that it never makes here; a GTK that asked OpenGL
+    // only for a window of its own would let this go.
     if (qEnvironmentVariableIsEmpty("GDK_GL")) qputenv("GDK_GL", "disable");
     QApplication app(qtArgc, qtArgv);
     platform::Started();

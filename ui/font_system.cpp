@@ -89,6 +89,7 @@ std::vector<Request> Requests() {
                                                                                                : font.styleHint();
         Request request{{}, hint};
         for (const QString& family : font.families()) request.families.push_back(family.toUtf8());
+        if (request.families.empty()) continue;  // Qt's default family, which is among them
         // Most desktops name one font for all.
         const auto same = [&](const Request& known) { return known.families == request.families && known.hint == hint; };
         if (std::none_of(requests.begin(), requests.end(), same)) requests.push_back(std::move(request));
@@ -356,8 +357,9 @@ bool ChoosesTheSame(FcConfig* chosen, FcPattern* pattern, const QByteArray& lang
     return match && (language.isEmpty() || LanguageRank(match.get(), language) == best);
 }
 
-// A font file that Qt already knows: adding and removing it as an
-// application font has Qt read its list of fonts again.
+// A font file that Qt already knows: Qt 6.4 has no call that reads the list
+// of fonts again, but removing an application font does, the next time a
+// font is asked for.
 QString& KnownFile() {
     static QString file;
     return file;

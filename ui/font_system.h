@@ -17,6 +17,12 @@ namespace ui {
 // one of these fonts cannot draw (pasted Arabic, say) gives Qt every
 // installed font, as without this. Call once, after the application is
 // made and before any widget.
+//
+// Qt 6.4's fontconfig database lists every installed face, with its
+// character set and languages, at the first font that any widget asks for
+// (QFontconfigDatabase::populateFontDatabase); fontconfig's current
+// configuration is what it lists. A Qt that listed families as they are
+// asked for would let this go.
 void LoadFonts();
 
 // The font itself draws every character of text, with no fallback font: so
