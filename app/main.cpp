@@ -45,6 +45,10 @@ int main(int argc, char* argv[]) {
 
     ui::Validate validate;
     validate.load();
+    // Queued: the round trips to the window system wait until the first
+    // drawing has gone to the screen.
+    QObject::connect(&validate, &ui::Validate::firstDrawn, &validate, &ui::Validate::afterFirstDrawing,
+                     Qt::QueuedConnection);
     validate.show();
     // The program presents itself with the main window's icon, decoded once.
     // Set only now: Qt writes the application's icon to each window that it

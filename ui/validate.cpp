@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -17,6 +16,7 @@
 #include "check/cardcheck.h"
 #include "controls.h"
 #include "icons.h"
+#include "placement.h"
 #include "validate_layout.h"
 #include "verdict_box.h"
 
@@ -55,7 +55,15 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
 // The help window is no child of this one: it goes with the program.
 Validate::~Validate() { delete ayuda_; }
 
-void Validate::load() { ayuda_ = Ayuda::LoadHidden(*this); }
+void Validate::load() {
+    placement_ = Placement::Fixed(*this, geometry());
+    ayuda_ = Ayuda::LoadHidden(*this);
+}
+
+void Validate::afterFirstDrawing() {
+    if (ayuda_) ayuda_->Prepare();
+    if (placement_) placement_->follow();
+}
 
 void Validate::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -76,9 +84,7 @@ void Validate::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (drawn_) return;
     drawn_ = true;
-    // Queued: the help window's round trips to the window system wait until
-    // this first drawing has gone to the screen.
-    if (ayuda_) QMetaObject::invokeMethod(ayuda_.data(), &Ayuda::Prepare, Qt::QueuedConnection);
+    Q_EMIT firstDrawn();
 }
 
 void Validate::validarPressed() {
