@@ -115,8 +115,8 @@ void Placement::place(const std::optional<QPoint>& standing) {
     // Qt's whole logical pixels miss some device pixels at a fractional
     // scale, and each size and edge above is rounded: centred to the device
     // pixel, where the window system can place the window at any.
-    const bool centred = anchor_ && client == wanted && monitor_;
-    if (const auto device = centred && watcher_ ? watcher_->devicePixels(monitor_->name()) : std::nullopt) {
+    const bool centredAsWanted = anchor_ && client == wanted && monitor_;
+    if (const auto device = centredAsWanted && watcher_ ? watcher_->devicePixels(monitor_->name()) : std::nullopt) {
         const QPoint moved =
             watcher_->moveInDevicePixels(CentredClientPlace(device->monitor, device->client, device->frame));
         if (!asked(moved)) asked_.append(moved);
