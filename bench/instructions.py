@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from startup import FLOOR_TITLE, Watcher
+from startup import FLOOR_TITLE, Watcher, start_once
 import xdriver  # noqa: E402  (startup puts tests/display on the path)
 from program_texts import MAIN_TITLE  # noqa: E402
 
@@ -83,6 +83,13 @@ def main():
     programs = [("ccvalidator", args.program, MAIN_TITLE), ("floor", args.floor, FLOOR_TITLE)]
     if args.before:
         programs.insert(1, ("before", args.before, MAIN_TITLE))
+    # One start of each first, uncounted: the first GTK program on a display
+    # probes its GL visuals and leaves them on the root window (GDK_VISUALS)
+    # for the later ones, 140 M instructions under gtk3 that only the first
+    # counted program would pay. Warm, all run alike.
+    for _name, program, title in programs:
+        proc, _mapped, _painted = start_once(watcher, [program], title, dict(os.environ))
+        xdriver.end(proc)
     counts = {}
     with tempfile.TemporaryDirectory() as tmp:
         for name, program, title in programs:
