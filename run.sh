@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it: on the desktop
-# where there is one, otherwise on a virtual X display of its own (xvfb-run).
+# where there is one, otherwise on a virtual X display of its own (xvfb-run),
+# where it runs unseen until Ctrl+C ends it.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
+check_build_tree build
 ensure_build_deps nocheck
+ensure_program_deps
 virtual_display=()
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     ensure_packages xvfb xauth  # xvfb-run needs xauth, which xvfb only recommends
@@ -19,7 +22,7 @@ step "Building"
 cmake --build build --target ccvalidator
 
 if ((${#virtual_display[@]})); then
-    step "Starting ccvalidator on a virtual X display (no DISPLAY or WAYLAND_DISPLAY is set)"
+    step "Starting ccvalidator on a virtual X display (no DISPLAY or WAYLAND_DISPLAY is set); Ctrl+C ends it"
 else
     step "Starting ccvalidator"
 fi

@@ -10,8 +10,11 @@ source scripts/common.sh
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
+for tree in "$build_dir" "${FUZZ_BUILD_DIR:-$build_dir-fuzz}" "${ASAN_BUILD_DIR:-$build_dir-asan}"; do
+    check_build_tree "$tree"
+done
 ensure_build_deps all
-ensure_locales "${TEST_LOCALES[@]}"
+ensure_suite_deps
 
 scripts/fuzz.sh "${FUZZ_BUILD_DIR:-$build_dir-fuzz}"
 scripts/sanitize.sh "${ASAN_BUILD_DIR:-$build_dir-asan}"
