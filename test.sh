@@ -18,7 +18,7 @@ ensure_suite_deps
 
 # The suite's temporary files, and what programs put in TMPDIR for want of
 # a runtime directory, in a folder of its own that goes with the run.
-suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/ccvalidator-suite.XXXXXX")
+suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/ccv-suite.XXXXXX")
 trap 'rm -rf "$suite_tmp"' EXIT
 export TMPDIR=$suite_tmp
 if [[ ! -d ${XDG_RUNTIME_DIR:-} ]]; then
