@@ -55,6 +55,10 @@ ensure_build_deps() {
 apt_get() {
     local command=$1
     shift
+    if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+        die "not root and no sudo: have root run \`apt-get update && apt-get $command --no-install-recommends" \
+            "$*\` in $PWD, then run $0 again as yourself"
+    fi
     # Another install (an unattended upgrade, a second build) may hold the
     # dpkg lock for a while: wait for it rather than fail.
     if [[ -z ${CCV_APT_UPDATED:-} ]]; then
@@ -75,8 +79,7 @@ as_root() {
     if ((EUID == 0)); then
         "$@"
     else
-        command -v sudo >/dev/null \
-            || die "not root and no sudo: have root run \`$*\`, then run $0 again as yourself"
+        command -v sudo >/dev/null || die "not root and no sudo: have root run \`$*\`"
         sudo "$@"
     fi
 }
