@@ -35,8 +35,9 @@ bool SessionBusReachable() {
 }
 
 // The accessibility bus that at-spi-bus-launcher names on the X root window.
-// Qt reads it only once it has the session bus, and Qt's own connection to
-// the display does not exist yet: a connection of its own, for one question.
+// Qt 6.4.2's AT-SPI bridge reads it only once it has the session bus, and
+// Qt's own connection to the display does not exist yet: a connection of
+// its own, for one question. It can go when Qt reads it without that bus.
 QByteArray AnnouncedAccessibilityBus() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return {};
     struct Disconnect {

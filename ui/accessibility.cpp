@@ -1,11 +1,14 @@
 #include "accessibility.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +17,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 
+#include "etched_group_box.h"
 #include "read_only_text_box.h"
 
 namespace ui {
@@ -21,10 +25,12 @@ namespace {
 
 // Where the words of a text start: a word runs from its start to the next
 // word's start, with the spaces and punctuation after it, as AT-SPI's word
-// boundaries read. Qt's default ends a word at its last letter: when
-// Ctrl+Right has moved the caret on to the next word, the word that it
-// passed then ends short of the caret, and a screen reader that reads the
-// passed word from these boundaries finds none.
+// boundaries read. Qt 6.4.2's default (QAccessibleTextInterface, which its
+// bridge asks for AT-SPI's word-start boundary) ends a word at its last
+// letter: when Ctrl+Right has moved the caret on to the next word, the word
+// that it passed then ends short of the caret, and a screen reader that
+// reads the passed word from these boundaries finds none. It can go when
+// Qt's words run to the next word's start (qt_accessibility_test says when).
 class WordStarts {
 public:
     explicit WordStarts(QString text) : text_(std::move(text)) {}
@@ -86,9 +92,10 @@ private:
 };
 
 // What both text boxes share: the word boundaries above, and one run of
-// attributes over the whole text (one font, no formatting). Qt's own
+// attributes over the whole text (one font, no formatting). Qt 6.4.2's own
 // interface for a line edit reports an empty run at each offset, from which
-// a screen reader rebuilds the entry one character short.
+// a screen reader rebuilds the entry one character short; it can go when
+// Qt's run covers the text (qt_accessibility_test says when).
 class PlainTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     PlainTextAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
@@ -138,10 +145,13 @@ private:
 
 // The text, caret and selection of a read-only text box, as Qt's own
 // interface for a plain text box offers them, without its editing
-// interface. Offsets are positions in the box's document, where each line
-// break is one character. Lines and sentences around an offset come from
-// Qt's defaults, which read the whole text: as the box never wraps, its
-// lines are those of the text.
+// interface: Qt 6.4.2's offers one and carries out inserts and deletes even
+// when the box is read-only, and is a private class that the program cannot
+// build on. It can go when Qt's interface refuses to edit a read-only box
+// (qt_accessibility_test says when). Offsets are positions in the box's
+// document, where each line break is one character. Lines and sentences
+// around an offset come from Qt's defaults, which read the whole text: as
+// the box never wraps, its lines are those of the text.
 class ReadOnlyTextAccessible : public PlainTextAccessible {
 public:
     explicit ReadOnlyTextAccessible(QPlainTextEdit* box) : PlainTextAccessible(box, QAccessible::EditableText) {}
@@ -209,7 +219,8 @@ public:
 
     // Brings the start of the range into view, leaving the caret where it
     // is: the vertical scroll bar of a plain text box counts lines, the
-    // horizontal one pixels.
+    // horizontal one pixels. Qt 6.4.2's AT-SPI bridge has no
+    // ScrollSubstringTo and never calls it; any other caller is served.
     void scrollToSubstring(int startIndex, int) override {
         const QTextCursor start = at(startIndex);
         const QRect viewport = box()->viewport()->rect();
@@ -244,37 +255,77 @@ private:
     }
 };
 
-// Tells the selection that Qt makes by itself in a line edit from one that
-// the user makes: when the focus comes in by Tab, Qt selects the whole
-// entry, and it drops the selection when the focus leaves. Reported, that
-// selection has a screen reader read the entry once for the selection,
-// before the box's name, and again with it, and say "unselected" on each
-// way out; the whole entry selected then reads as the entry itself.
-class ArrivalSelection : public QObject {
+// How a screen reader hears of the focus and the selection of a line edit:
+// in the order, and with the selection, that a GTK entry tells them.
+// - Arrival: Qt 6.4.2's QLineEdit selects the whole entry in its focus-in
+//   handler when Tab brings the focus, and tells it, before QWidget::setFocus
+//   tells assistive tools of the focus; Orca then reads the selection of a
+//   box that it does not yet know has the focus, and reads the number twice.
+//   (A focus told twice does not help: Orca keeps the later of the two.) So
+//   the box takes that focus-in as one that selects nothing, and makes the
+//   same selection once Qt has told the focus, or before anything that the
+//   user does to the box. It can go when QLineEdit selects after the focus
+//   is told (qt_accessibility_test says when it no longer selects in its
+//   focus-in handler) or Qt tells the focus before that handler runs.
+// - Leaving: QLineEdit drops the selection in its focus-out handler, which
+//   Orca hears as a selection removed. A GTK entry keeps its selection when
+//   the focus leaves; the box reports the one it had until the focus comes
+//   back or the text or the selection is changed. It can go when Qt keeps
+//   the selection of a line edit that the focus leaves (the same test says
+//   when).
+class FocusSelection : public QObject {
 public:
-    explicit ArrivalSelection(QLineEdit* box) : QObject(box), box_(box) {
+    explicit FocusSelection(QLineEdit* box) : QObject(box), box_(box) {
         box->installEventFilter(this);
-        connect(box, &QLineEdit::selectionChanged, this, &ArrivalSelection::selectionChanged);
+        connect(box, &QLineEdit::textChanged, this, &FocusSelection::forget);
     }
 
-    // Whether the box's selection is the one that Qt made as the focus came in.
-    bool madeByArrival() const { return state_ == State::Selected; }
+    struct Range {
+        int start = 0;
+        int length = 0;
+    };
+
+    // The selection to report while the box lacks the focus, if any: the
+    // one that it had as the focus left.
+    std::optional<Range> left() const { return box_->hasFocus() ? std::nullopt : left_; }
+
+    void forget() { left_ = {}; }
+
+    // Makes the selection that the focus coming in by Tab has yet to make.
+    void select() {
+        if (!selecting_) return;
+        selecting_ = false;
+        box_->selectAll();
+    }
 
 protected:
     // Seen before the box's own handlers.
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn: {
+            forget();
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             const bool selects = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                  reason == Qt::ShortcutFocusReason;
-            state_ = selects ? State::Arriving : State::None;
-            break;
+            if (!selects || box_->hasSelectedText() || !box_->inputMask().isEmpty()) break;
+            QFocusEvent selectingNothing(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(box_, &selectingNothing);
+            // Posted before Qt tells the focus, so made before any question
+            // that a screen reader asks about it.
+            selecting_ = true;
+            QMetaObject::invokeMethod(this, &FocusSelection::select, Qt::QueuedConnection);
+            return true;
         }
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
         case QEvent::FocusOut:
-            if (state_ == State::Arriving) state_ = State::None;
+            select();
+            if (box_->hasSelectedText()) left_ = Range{box_->selectionStart(), box_->selectionLength()};
+            break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            select();
             break;
         default:
             break;
@@ -283,27 +334,21 @@ protected:
     }
 
 private:
-    // Arriving: the focus has come in by Tab, and Qt has yet to select.
-    enum class State { None, Arriving, Selected };
-
-    void selectionChanged() {
-        const bool whole = box_->hasSelectedText() && box_->selectedText().size() == box_->text().size();
-        state_ = state_ == State::Arriving && whole ? State::Selected : State::None;
-    }
-
     QLineEdit* box_;
-    State state_ = State::None;
+    bool selecting_ = false;
+    std::optional<Range> left_;
 };
 
 // A single-line text box, as Qt's own interface offers it, with the word
-// boundaries and the attribute run above, through QLineEdit's public calls,
-// and without the selection that Qt makes as the focus comes in.
+// boundaries and the attribute run above and the focus and selection as GTK
+// tells them, through QLineEdit's public calls: Qt's own interface is a
+// private class.
 class LineEditAccessible : public PlainTextAccessible, public QAccessibleEditableTextInterface {
 public:
     // Made at the first event or question about the box, before any Tab
     // can bring the focus to it.
     explicit LineEditAccessible(QLineEdit* box)
-        : PlainTextAccessible(box, QAccessible::EditableText), arrival_(new ArrivalSelection(box)) {}
+        : PlainTextAccessible(box, QAccessible::EditableText), focus_(new FocusSelection(box)) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::EditableTextInterface && !box()->isReadOnly()) {
@@ -331,30 +376,34 @@ public:
     }
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        const bool exists = selectionIndex == 0 && selectionCount() == 1;
-        *startOffset = exists ? box()->selectionStart() : 0;
-        *endOffset = exists ? box()->selectionEnd() : 0;
+        const std::optional<FocusSelection::Range> range = selectionIndex == 0 ? reported() : std::nullopt;
+        *startOffset = range ? range->start : 0;
+        *endOffset = range ? range->start + range->length : 0;
     }
 
-    int selectionCount() const override {
-        return box()->hasSelectedText() && !(arrival_ && arrival_->madeByArrival()) ? 1 : 0;
-    }
+    int selectionCount() const override { return reported() ? 1 : 0; }
 
     void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
 
     void removeSelection(int selectionIndex) override {
-        if (selectionIndex == 0) box()->deselect();
+        if (selectionIndex != 0) return;
+        settle();
+        box()->deselect();
     }
 
     void setSelection(int selectionIndex, int startOffset, int endOffset) override {
         if (selectionIndex != 0) return;
+        settle();
         const int start = clamped(startOffset);
         box()->setSelection(start, clamped(endOffset) - start);
     }
 
     int cursorPosition() const override { return box()->cursorPosition(); }
 
-    void setCursorPosition(int position) override { box()->setCursorPosition(clamped(position)); }
+    void setCursorPosition(int position) override {
+        settle();
+        box()->setCursorPosition(clamped(position));
+    }
 
     QString text(int startOffset, int endOffset) const override {
         const int start = clamped(startOffset);
@@ -398,6 +447,7 @@ public:
     // As typing or a paste over the range would, through the box's validator.
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         if (box()->isReadOnly()) return;
+        settle();
         const int start = clamped(startOffset);
         box()->setSelection(start, clamped(endOffset) - start);
         box()->insert(text);
@@ -408,16 +458,115 @@ private:
 
     int clamped(int offset) const { return std::clamp(offset, 0, characterCount()); }
 
-    QPointer<ArrivalSelection> arrival_;  // the box's child
+    // A tool's own change to the caret, selection or text comes after the
+    // selection of the focus's arrival, and ends the one kept as it left.
+    void settle() {
+        if (!focus_) return;
+        focus_->select();
+        focus_->forget();
+    }
+
+    std::optional<FocusSelection::Range> reported() const {
+        if (focus_) {
+            if (const std::optional<FocusSelection::Range> left = focus_->left()) return left;
+        }
+        if (!box()->hasSelectedText()) return std::nullopt;
+        return FocusSelection::Range{box()->selectionStart(), box()->selectionLength()};
+    }
+
+    QPointer<FocusSelection> focus_;  // the box's child
+};
+
+// The caption of a frame, as a label of its own inside it, where the style
+// draws it. Qt 6.4.2 tells a group box's caption only as the box's name, and
+// Orca's flat review reads no name of a panel that holds other controls: a
+// GTK frame's caption is a label inside it, which flat review reads as a
+// line. It can go when Qt's group box gives its caption a child of its own.
+class FrameCaptionAccessible : public QAccessibleInterface {
+public:
+    explicit FrameCaptionAccessible(EtchedGroupBox* frame) : frame_(frame) {}
+
+    bool isValid() const override { return frame_ != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return frame_ ? frame_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(frame_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override {
+        QAccessibleInterface* frame = parent();
+        return kind == QAccessible::Name && frame != nullptr ? frame->text(QAccessible::Name) : QString();
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !frame_ || !frame_->isVisible();
+        state.offscreen = state.invisible;
+        return state;
+    }
+
+    QRect rect() const override {
+        if (!frame_) return {};
+        const QRect caption = frame_->captionRect();
+        return QRect(frame_->mapToGlobal(caption.topLeft()), caption.size());
+    }
+
+private:
+    QPointer<EtchedGroupBox> frame_;
+};
+
+// A frame: Qt's grouping role and caption as its name, and the caption as
+// its first child, above.
+class FrameAccessible : public QAccessibleWidget {
+public:
+    explicit FrameAccessible(EtchedGroupBox* frame)
+        : QAccessibleWidget(frame, QAccessible::Grouping),
+          caption_(QAccessible::registerAccessibleInterface(new FrameCaptionAccessible(frame))) {}
+
+    // Qt's cache owns the caption, and may have deleted it first as the
+    // program ends.
+    ~FrameAccessible() override {
+        if (QAccessible::accessibleInterface(caption_) != nullptr) QAccessible::deleteAccessibleInterface(caption_);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return static_cast<QGroupBox*>(widget())->title().remove(QLatin1Char('&'));
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + 1; }
+
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::accessibleInterface(caption_) : QAccessibleWidget::child(index - 1);
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (child != nullptr && child == QAccessible::accessibleInterface(caption_)) return 0;
+        const int index = QAccessibleWidget::indexOfChild(child);
+        return index < 0 ? index : index + 1;
+    }
+
+private:
+    QAccessible::Id caption_;
 };
 
 // Asked for each class of the object in turn, from its own up to QObject,
 // before Qt's own factory for the same class.
 QAccessibleInterface* CreateInterface(const QString& className, QObject* object) {
     if (auto* box = qobject_cast<ReadOnlyTextBox*>(object)) return new ReadOnlyTextAccessible(box);
+    if (auto* frame = qobject_cast<EtchedGroupBox*>(object)) return new FrameAccessible(frame);
     if (className == QLatin1String("QLineEdit")) return new LineEditAccessible(static_cast<QLineEdit*>(object));
     // Reached only by a widget without a Qt class of its own above
-    // QWidget: a message box keeps its alert role.
+    // QWidget: a message box keeps its alert role. Qt 6.4.2 gives such a
+    // top-level widget the client role, an AT-SPI filler, where a window is
+    // a frame; this can go when Qt's is a window (qt_accessibility_test
+    // says when).
     auto* widget = qobject_cast<QWidget*>(object);
     if (className == QLatin1String("QWidget") && widget != nullptr && widget->isWindow()) {
         return new QAccessibleWidget(widget, QAccessible::Window);

@@ -111,4 +111,16 @@ ReadOnlyTextBox* AddTextBox(QWidget& parent, const ControlRow& row, const FontCh
     return box;
 }
 
+void SetTabOrder(QWidget& window, std::span<const ControlRow* const> order) {
+    // Qt's focus chain is a ring through all of the window's widgets: Tab
+    // comes round from the last of these to the first past widgets that
+    // take no focus.
+    QWidget* previous = nullptr;
+    for (const ControlRow* row : order) {
+        QWidget* control = window.findChild<QWidget*>(QString::fromUtf8(row->name));
+        if (previous) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
 }  // namespace ui

@@ -5,6 +5,8 @@
 // colours of their own keep the platform's, whatever their parents'.
 #pragma once
 
+#include <span>
+
 #include <Qt>
 
 #include "layout.h"
@@ -40,5 +42,9 @@ QPushButton* AddButton(QWidget& parent, const ControlRow& row);
 
 // A read-only multi-line text box; `row.text` breaks its lines with CR LF.
 ReadOnlyTextBox* AddTextBox(QWidget& parent, const ControlRow& row, const FontChoice& font);
+
+// Tab goes from each of the controls that `window` has made from `order`'s
+// rows to the next, and from the last to the first.
+void SetTabOrder(QWidget& window, std::span<const ControlRow* const> order);
 
 }  // namespace ui

@@ -11,13 +11,20 @@
 
 namespace ui {
 
+QRect EtchedGroupBox::captionRect() const {
+    QStyleOptionGroupBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+}
+
 void EtchedGroupBox::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     QStyleOptionGroupBox option;
     initStyleOption(&option);
     QRect frame = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
-    const QRect caption = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
-    // Below the caption, where Fusion puts its own frame.
+    const QRect caption = captionRect();
+    // Below the caption, where Fusion puts its own frame; none where a
+    // caption taller than the box leaves no room for it.
     frame.setTop(std::max(frame.top(), caption.bottom() + 1));
     // A sunken line beside a raised one, in the platform's colours: this
     // box's own palette has the window's black and the caption's green. The
@@ -27,7 +34,7 @@ void EtchedGroupBox::paintEvent(QPaintEvent*) {
     const QPalette::ColorRole brighter =
         strokes.light().color().lightness() >= strokes.dark().color().lightness() ? QPalette::Light : QPalette::Dark;
     strokes.setColor(brighter, StandingOut(strokes.color(brighter), background));
-    qDrawShadeRect(&painter, frame, strokes, /*sunken=*/true, /*lineWidth=*/1);
+    if (frame.isValid()) qDrawShadeRect(&painter, frame, strokes, /*sunken=*/true, /*lineWidth=*/1);
 
     // A control that a user works draws its face in its background role; a
     // dark theme's face on this background gets an outline just outside

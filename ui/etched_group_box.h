@@ -13,6 +13,9 @@ class EtchedGroupBox : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
 
+    // Where the style draws the caption, in the box's coordinates.
+    QRect captionRect() const;
+
 protected:
     // Fusion draws the frame from a translucent image, which all but
     // vanishes on a black background; the caption stays the style's.

@@ -5,8 +5,14 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
+
+#include "ayuda_layout.h"
+#include "twips.h"
+#include "validate_layout.h"
 
 namespace ui {
 namespace {
@@ -34,6 +40,16 @@ constexpr Fallback kFallbacks[] = {
 // every button's caption clears its edges up to 12 pt, and the usual
 // desktop defaults (9 to 11 pt) keep the layouts to the pixel.
 constexpr double kRoomyUpToPoints = 12;
+
+// What a monitor must hold at scale 1, in twips: the main window from the
+// monitor's corner, where its place counts from, to its client area's far
+// corner. Frames are left out: Qt learns one only once a window manager has
+// framed the window, after the layout is made.
+constexpr twips::Rect kMainClient = validate_layout::kWindow.client;
+constexpr int kHeldWidth = kMainClient.left + kMainClient.width;
+constexpr int kHeldHeight = kMainClient.top + kMainClient.height;
+// The help window stands centred, in less room.
+static_assert(ayuda_layout::kWindow.client.width <= kHeldWidth && ayuda_layout::kWindow.client.height <= kHeldHeight);
 
 const Fallback* FallbackFor(std::string_view family) {
     for (const Fallback& fallback : kFallbacks) {
@@ -80,9 +96,17 @@ QFont ResolveFont(const FontChoice& wanted) {
     return font;
 }
 
+double LayoutScale(double points, QSize available) {
+    // A pixel short of the whole, as a place and a size round each on its own.
+    const double held = twips::kPerPixel * std::min(static_cast<double>(available.width() - 1) / kHeldWidth,
+                                                    static_cast<double>(available.height() - 1) / kHeldHeight);
+    return std::max(1.0, std::min(points / kRoomyUpToPoints, held));
+}
+
 double LayoutScale() {
     // A font given in pixels has no point size (-1): the layouts stay.
-    return std::max(1.0, QApplication::font().pointSizeF() / kRoomyUpToPoints);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return LayoutScale(QApplication::font().pointSizeF(), primary ? primary->availableGeometry().size() : QSize());
 }
 
 }  // namespace ui

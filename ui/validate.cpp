@@ -37,11 +37,7 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
     QLabel* enternum = AddLabel(*marco, kEnternum, kLabelFont, kYellow, Qt::AlignRight | Qt::AlignVCenter);
     AddLabel(*this, kTitulo, kTitleFont, kRed, Qt::AlignCenter);
 
-    // Tab goes from the number box to "Validate", "Exit", "What's this?" and
-    // round again.
-    setTabOrder(cajadetexto_, validar);
-    setTabOrder(validar, salir);
-    setTabOrder(salir, quesesto);
+    SetTabOrder(*this, kTabOrder);
 
     // The entry is a card number: input methods must neither keep nor
     // predict it.

@@ -31,4 +31,9 @@ inline constexpr ControlRow kTitulo{"titulo", {1200, 240, 5052, 492}, "Credit Ca
 inline constexpr std::array<const ControlRow*, 7> kControls{&kMarco,        &kQuesesto, &kSalir, &kValidar,
                                                             &kCajadetexto, &kEnternum, &kTitulo};
 
+// The controls that take the keyboard focus, from the one that holds it at
+// start: Tab goes round them in this order, Shift+Tab back. The labels and
+// the frame never take it.
+inline constexpr std::array<const ControlRow*, 4> kTabOrder{&kCajadetexto, &kValidar, &kSalir, &kQuesesto};
+
 }  // namespace ui::validate_layout

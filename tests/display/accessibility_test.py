@@ -21,13 +21,15 @@ import pyatspi
 from gi.repository import Atspi
 
 from atspi_session import ScreenReaderSession
-from program_texts import HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, VERDICTS
+from program_texts import (HELP_BOX_NAME, HELP_LINES, HELP_TITLE, MAIN_CONTROLS, MAIN_TITLE, NUMBER_BOX_NAME, TAB_RING,
+                           VERDICTS)
 from xdriver import VALID, ProgramTestCase, wait_until
 
 # The main window as a screen reader walks it: depth, role and name.
 MAIN_WINDOW = [
     (0, "frame", MAIN_TITLE),
     (1, "panel", MAIN_CONTROLS["marco"].text),
+    (2, "label", MAIN_CONTROLS["marco"].text),  # the caption, which flat review reads
     (2, "push button", MAIN_CONTROLS["quesesto"].text),
     (2, "push button", MAIN_CONTROLS["salir"].text),
     (2, "push button", MAIN_CONTROLS["validar"].text),
@@ -39,8 +41,6 @@ HELP_BOX = ("text", HELP_BOX_NAME)
 # The help text as AT-SPI gives it: one line break a line.
 HELP_TEXT = "".join(line + "\n" for line in HELP_LINES)
 VERDICT = (VERDICTS["Valid"].title, VERDICTS["Valid"].text)
-# The order of Tab and of Shift+Tab from the number box, by what a screen reader names each control.
-TAB_RING = [MAIN_CONTROLS[name].text for name in ("validar", "salir", "quesesto")] + [NUMBER_BOX_NAME]
 
 
 def outline(accessible, depth=0):
@@ -236,28 +236,38 @@ class ScreenReaderTest(ProgramTestCase):
                 self.assertEqual(found, word)
                 self.assertEqual(HELP_TEXT[start:end], word)
 
-    def test_focus_changes_leave_no_selection_to_read(self):
-        # Qt selects the whole entry when Tab brings the focus in and drops
-        # it when the focus leaves, with a selection event each time, which
-        # Orca reads out; the box reports that selection as none.
+    def press_to(self, key, control):
+        self.desktop.key(*key)
+        wait_until(lambda: getattr(self.focused(), "name", None) == control, f"the focus on {control}")
+
+    def test_tab_arrival_selects_the_number_and_leaving_keeps_it(self):
+        # Tab's arrival selects the whole entry, which a screen reader reads
+        # as selected. Qt drops the selection as the focus leaves; the box, as
+        # a GTK entry, still reports it, so that leaving says nothing of it.
         self.number_box()
         self.desktop.type_text(VALID)
-        rings = {("Tab",): TAB_RING, ("Tab", "Shift_L"): TAB_RING[-2::-1] + TAB_RING[-1:]}
-        for key, ring in rings.items():
+        tab, shift_tab = ("Tab",), ("Tab", "Shift_L")
+        # From the number box once round, forward and back.
+        for key, ring in ((tab, TAB_RING[1:] + TAB_RING[:1]), (shift_tab, TAB_RING[::-1])):
             for control in ring:
-                self.desktop.key(*key)
-                wait_until(lambda c=control: getattr(self.focused(), "name", None) == c, f"the focus on {control}")
+                self.press_to(key, control)
             with self.subTest(arrival=key):
-                self.assertEqual(self.number_box().queryText().getNSelections(), 0)
+                text = self.number_box().queryText()
+                wait_until(lambda: text.getNSelections() == 1, "the whole number selected")
+                self.assertEqual(text.getSelection(0), (0, len(VALID)))
+        self.press_to(tab, TAB_RING[1])
+        left = pyatspi.findDescendant(self.windows()[MAIN_TITLE], lambda a: a.name == NUMBER_BOX_NAME)
+        self.assertEqual((left.queryText().getNSelections(), left.queryText().getSelection(0)), (1, (0, len(VALID))))
+
+        self.press_to(shift_tab, NUMBER_BOX_NAME)
         self.desktop.key("Left", "Shift_L")
         text = self.number_box().queryText()
-        wait_until(lambda: text.getNSelections() == 1, "Shift+Left to select part of the number")
-        self.assertEqual(text.getSelection(0), (0, len(VALID) - 1))
-        # The whole entry, selected by the user, is a selection again.
+        wait_until(lambda: text.getSelection(0) == (0, len(VALID) - 1), "Shift+Left to select part of the number")
+        self.assertEqual(text.getNSelections(), 1)
+        # The whole entry, selected by the user, is a selection too.
         self.desktop.key("Right", "Shift_L")
         wait_until(lambda: text.getSelection(0) == (0, len(VALID)), "Shift+Right to select the whole number")
         self.assertEqual(text.getNSelections(), 1)
-
 
 if __name__ == "__main__":
     unittest.main()

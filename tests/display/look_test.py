@@ -8,13 +8,13 @@ import shutil
 import tempfile
 import unittest
 
-from program_texts import MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL
-from xdriver import VISIBLE_CONTRAST, ProgramTestCase, contrast_with_black, px, screenshot_path, wait_until
+from program_texts import BUTTONS, MAIN_CLIENT, MAIN_CONTROLS, TWIPS_PER_PIXEL
+from xdriver import (VISIBLE_CONTRAST, ProgramTestCase, contrast_with_black, gtk_desktop, px, screenshot_path,
+                     wait_until)
 
 # The frame's place in twips of the client area; the buttons and the number
 # box lie inside it.
 FRAME = MAIN_CONTROLS["marco"].rect
-BUTTONS = ("quesesto", "salir", "validar")
 
 # The least run of a button's face, in pixels, between its caption's ink
 # and its boundary: with one, the ink touches the edge to the eye.
@@ -133,24 +133,11 @@ class LookTest(ProgramTestCase):
         """The environment of a program started by a desktop whose theme or
         font is set: a GTK desktop's through Qt's gtk3 platform theme, with
         settings of its own, or a Qt style."""
-        environment = dict(os.environ)
         config = tempfile.mkdtemp(prefix="ccv-look-")
         self.addCleanup(shutil.rmtree, config, ignore_errors=True)
-        environment["XDG_CONFIG_HOME"] = config
         if style:
-            environment["QT_STYLE_OVERRIDE"] = style
-        else:
-            environment["QT_QPA_PLATFORMTHEME"] = "gtk3"
-            # GTK's accessibility bridge would start the session's
-            # accessibility bus and announce it on the root window, where the
-            # display's later tests would find it.
-            environment["NO_AT_BRIDGE"] = "1"
-            os.mkdir(os.path.join(config, "gtk-3.0"))
-            with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as settings:
-                settings.write("[Settings]\n" + (f"gtk-font-name=Sans {font}\n" if font else ""))
-            if gtk_theme:
-                environment["GTK_THEME"] = gtk_theme
-        return environment
+            return dict(os.environ, XDG_CONFIG_HOME=config, QT_STYLE_OVERRIDE=style)
+        return gtk_desktop(os.environ, config, font=f"Sans {font}" if font else None, theme=gtk_theme)
 
     def look(self, main):
         """The client area once two looks in a row agree."""

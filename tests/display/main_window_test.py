@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from Xlib import X, Xatom
-from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, VERDICTS, client_place
+from program_texts import HELP_TITLE, MAIN_CLIENT, MAIN_TITLE, TAB_ORDER, VERDICTS, client_place
 from xdriver import (DEADLINE, MARKER, VALID,
                      ClipboardOwner, ProgramTestCase, Rect, SessionBus, become_subreaper, children_of, command_of,
                      marked, px, screenshot_path, wait_until)
@@ -124,13 +124,8 @@ class MainWindowTest(ProgramTestCase):
         self.assertTrue(program.running())
 
     def test_tab_order(self):
-        cases = [
-            # Tab presses from the number box, then space: what follows
-            (1, "validar"),
-            (2, "salir"),
-            (3, "quesesto"),
-        ]
-        for tabs, control in cases:
+        # Tab presses from the number box, then space: what follows.
+        for tabs, control in enumerate(TAB_ORDER[1:], start=1):
             with self.subTest(tabs=tabs, control=control):
                 program, main = self.start()
                 for _ in range(tabs):
@@ -145,12 +140,12 @@ class MainWindowTest(ProgramTestCase):
                     program.wait_window(HELP_TITLE)
                 program.stop()
 
-    def test_tab_four_times_returns_to_the_number_box(self):
+    def test_tab_round_returns_to_the_number_box(self):
         program, main = self.start()
-        for _ in range(4):
+        for _ in TAB_ORDER:
             self.desktop.key("Tab")
         self.desktop.type_text(VALID)
-        box = self.validate(program, main, "the verdict on the number typed after four Tabs")
+        box = self.validate(program, main, "the verdict on the number typed after a Tab for each control")
         self.assertEqual(self.desktop.title(box), BUY, "the typing did not land in the number box")
 
     def test_enter_and_esc_press_no_button(self):

@@ -36,8 +36,9 @@ DefaultModule dummy
 # libao, read from HOME: the null device plays nothing and takes no time.
 LIBAO_CONFIG = "default_driver=null\n"
 
-# After the time stamp; the quotes end before the voice, if one is named.
-UTTERANCE = re.compile(r" - SPEECH OUTPUT: '(.*)'(\{.*\}| .*)?$")
+# After the time stamp; the quotes end before the voice, if one is named,
+# or before a list of voices, as for a line of flat review.
+UTTERANCE = re.compile(r" - SPEECH OUTPUT: '(.*)'(\[?\{.*\}\]?| .*)?$")
 START_MESSAGE = "Screen reader on."
 
 

@@ -1,15 +1,21 @@
 // Prints the program's own tables as JSON: both windows' titles, places,
-// sizes and texts, the help text and the box of each verdict. The test of
+// sizes and texts, the main window's controls' kinds and tab ring as the
+// window makes them, the help text and the box of each verdict. The test of
 // program_texts.py, the display tests' and the benches' copy of them,
 // compares the two.
 #include <cstdio>
 #include <string_view>
 #include <utility>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +34,32 @@ QJsonObject Window(const ui::WindowLayout& layout) {
     return {{"title", Text(layout.title)}, {"client", Twips(layout.client)}};
 }
 
+QString Kind(const QWidget* control) {
+    if (qobject_cast<const QGroupBox*>(control)) return QStringLiteral("frame");
+    if (qobject_cast<const QPushButton*>(control)) return QStringLiteral("push button");
+    if (qobject_cast<const QLineEdit*>(control)) return QStringLiteral("text box");
+    if (qobject_cast<const QLabel*>(control)) return QStringLiteral("label");
+    return {};
+}
+
+// The controls that Tab goes round, from the one that holds the focus at
+// start, each by its object name and the name that assistive tools read.
+QJsonArray TabRing(const QWidget& window) {
+    QJsonArray ring;
+    QWidget* const start = window.focusWidget();
+    QWidget* control = start;
+    while (control) {
+        if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(&window) && control->isEnabled()) {
+            const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+            ring.append(QJsonObject{{"name", control->objectName()},
+                                    {"accessible_name", accessible ? accessible->text(QAccessible::Name) : QString()}});
+        }
+        control = control->nextInFocusChain();
+        if (control == start) break;
+    }
+    return ring;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,10 +73,12 @@ int main(int argc, char** argv) {
         controls.append(QJsonObject{{"name", Text(row->name)},
                                     {"parent", control ? control->parentWidget()->objectName() : QString()},
                                     {"rect", Twips(row->rect)},
-                                    {"text", Text(row->text)}});
+                                    {"text", Text(row->text)},
+                                    {"kind", Kind(control)}});
     }
     QJsonObject main = Window(ui::validate_layout::kWindow);
     main.insert("controls", controls);
+    main.insert("tab_ring", TabRing(validate));
 
     QJsonObject help = Window(ui::ayuda_layout::kWindow);
     help.insert("box", QJsonObject{{"rect", Twips(ui::ayuda_layout::kCaja.rect)},

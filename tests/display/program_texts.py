@@ -5,8 +5,9 @@ on either side that the other lacks fails there, and nowhere else."""
 
 from collections import namedtuple
 
-# A control's place and size in twips, relative to its parent, and its text.
-Control = namedtuple("Control", "parent rect text")
+# A control's place and size in twips, relative to its parent, its text, and
+# its kind: "frame", "push button", "text box" or "label".
+Control = namedtuple("Control", "parent rect text kind")
 # The message box of a verdict; style 64 information, 16 critical.
 Verdict = namedtuple("Verdict", "title text style")
 
@@ -17,16 +18,24 @@ MAIN_TITLE = "Dividu's Credit Card Number Validator"
 MAIN_CLIENT = (1488, 2460, 7128, 3048)
 # Its controls by object name, in creation order.
 MAIN_CONTROLS = {
-    "marco": Control("Validate", (120, 840, 6852, 2052), "Number"),
-    "quesesto": Control("marco", (120, 1560, 1812, 372), "What's this?"),
-    "salir": Control("marco", (5400, 1560, 1332, 372), "Exit"),
-    "validar": Control("marco", (5400, 960, 1212, 372), "Validate"),
-    "cajadetexto": Control("marco", (1560, 960, 3612, 360), ""),
-    "enternum": Control("marco", (120, 960, 1332, 372), "Enter number:"),
-    "titulo": Control("Validate", (1200, 240, 5052, 492), "Credit Card Number Validator"),
+    "marco": Control("Validate", (120, 840, 6852, 2052), "Number", "frame"),
+    "quesesto": Control("marco", (120, 1560, 1812, 372), "What's this?", "push button"),
+    "salir": Control("marco", (5400, 1560, 1332, 372), "Exit", "push button"),
+    "validar": Control("marco", (5400, 960, 1212, 372), "Validate", "push button"),
+    "cajadetexto": Control("marco", (1560, 960, 3612, 360), "", "text box"),
+    "enternum": Control("marco", (120, 960, 1332, 372), "Enter number:", "label"),
+    "titulo": Control("Validate", (1200, 240, 5052, 492), "Credit Card Number Validator", "label"),
 }
+# The buttons by object name, in creation order.
+BUTTONS = tuple(name for name, control in MAIN_CONTROLS.items() if control.kind == "push button")
 # Assistive tools name the number box, which holds no text of its own, after its label.
 NUMBER_BOX_NAME = MAIN_CONTROLS["enternum"].text
+# The controls that take the keyboard focus by object name, from the number
+# box, which holds it at start: Tab goes round them in this order, Shift+Tab
+# back.
+TAB_ORDER = ("cajadetexto", "validar", "salir", "quesesto")
+# The same, by the names that a screen reader reads for them.
+TAB_RING = tuple(MAIN_CONTROLS[name].text or NUMBER_BOX_NAME for name in TAB_ORDER)
 
 HELP_TITLE = "What's this?"
 # The help window's client area where it is loaded, in twips; the load

@@ -26,8 +26,13 @@ class ProgramTextsTest(unittest.TestCase):
         self.assertEqual(texts.MAIN_TITLE, main["title"])
         self.assertEqual(texts.MAIN_CLIENT, tuple(main["client"]))
         self.assertEqual(list(texts.MAIN_CONTROLS.items()),
-                         [(c["name"], texts.Control(c["parent"], tuple(c["rect"]), c["text"]))
+                         [(c["name"], texts.Control(c["parent"], tuple(c["rect"]), c["text"], c["kind"]))
                           for c in main["controls"]])
+
+    def test_tab_ring(self):
+        ring = self.tables["main_window"]["tab_ring"]
+        self.assertEqual(texts.TAB_ORDER, tuple(control["name"] for control in ring))
+        self.assertEqual(texts.TAB_RING, tuple(control["accessible_name"] for control in ring))
 
     def test_help_window(self):
         help_window = self.tables["help_window"]

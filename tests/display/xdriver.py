@@ -74,6 +74,24 @@ def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
         time.sleep(poll)
 
 
+def gtk_desktop(environment, config, font=None, theme=None):
+    """`environment` as a GTK desktop gives it to a program that it starts,
+    with Qt's gtk3 platform theme reading the desktop's settings from the
+    folder `config`, which the caller makes and removes: the font (for
+    example "DejaVu Sans 48") and the GTK theme if given."""
+    environment = dict(environment, QT_QPA_PLATFORMTHEME="gtk3", XDG_CONFIG_HOME=config,
+                       # GTK's accessibility bridge would start the session's
+                       # accessibility bus and announce it on the root window,
+                       # where the display's later tests would find it.
+                       NO_AT_BRIDGE="1")
+    os.makedirs(os.path.join(config, "gtk-3.0"))
+    with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as settings:
+        settings.write("[Settings]\n" + (f"gtk-font-name={font}\n" if font else ""))
+    if theme:
+        environment["GTK_THEME"] = theme
+    return environment
+
+
 def program_path():
     """The built ccvalidator that the test runs, as CMake names it."""
     path = os.environ.get("CCV_PROGRAM")

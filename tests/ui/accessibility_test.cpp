@@ -4,6 +4,8 @@
 // to change the text.
 #include <QAccessible>
 #include <QApplication>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -79,6 +81,8 @@ private Q_SLOTS:
     void helpTextWords_data();
     void helpTextWords();
     void numberBoxSelection();
+    void numberBoxArrivalSelectsBeforeTheFirstKey();
+    void frameCaption();
     void numberBoxText();
     void helpTextScrollsToARange();
 
@@ -274,36 +278,98 @@ void AccessibilityTest::helpTextWords() {
     QCOMPARE(to, start + word.size());
 }
 
-// The whole entry that Qt selects when Tab brings the focus in, and drops
-// when the focus leaves, is no selection to a screen reader; any selection
-// of the user's is, the whole entry too.
+// The whole entry that Tab's arrival selects is a selection to a screen
+// reader, made once the focus is in; the one that Qt drops as the focus
+// leaves stays reported, as a GTK entry keeps it, until the text changes.
+// Any selection of the user's is read as the box holds it.
 void AccessibilityTest::numberBoxSelection() {
     QLineEdit* box = driver::NumberBox(*validate_);
     box->setText(QStringLiteral("4539451203987356"));
     QAccessibleTextInterface* text = TextOf(box);
     QVERIFY(QTest::qWaitForWindowActive(validate_));
+    QPushButton* validar = driver::Button(*validate_, "validar");
+    validar->setFocus(Qt::TabFocusReason);
     for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::BacktabFocusReason}) {
-        driver::Button(*validate_, "validar")->setFocus(reason);
         box->setFocus(reason);
         QVERIFY(box->hasFocus());
-        QCOMPARE(box->selectedText(), box->text());
-        QCOMPARE(text->selectionCount(), 0);
+        QTRY_COMPARE(box->selectedText(), box->text());
+        QCOMPARE(text->selectionCount(), 1);
+        validar->setFocus(reason);
+        QVERIFY(!box->hasSelectedText());
+        QCOMPARE(text->selectionCount(), 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 16);
     }
+    box->setText(QStringLiteral("4539"));
+    QCOMPARE(text->selectionCount(), 0);
+    box->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(text->selectionCount(), 0);
 
-    box->setSelection(0, 15);
+    box->setSelection(0, 3);
     QCOMPARE(text->selectionCount(), 1);
     int start = -1;
     int end = -1;
     text->selection(0, &start, &end);
     QCOMPARE(start, 0);
-    QCOMPARE(end, 15);
+    QCOMPARE(end, 3);
     box->selectAll();
     QCOMPARE(text->selectionCount(), 1);
-    text->setSelection(0, 4, 8);
-    QCOMPARE(box->selectedText(), QStringLiteral("4512"));
+    text->setSelection(0, 1, 3);
+    QCOMPARE(box->selectedText(), QStringLiteral("53"));
     text->removeSelection(0);
     QVERIFY(!box->hasSelectedText());
     QCOMPARE(text->selectionCount(), 0);
+}
+
+// The selection of Tab's arrival waits for Qt to tell the focus, but never
+// for the user: a key typed at once replaces the whole number, as Qt's own
+// selection would have it.
+void AccessibilityTest::numberBoxArrivalSelectsBeforeTheFirstKey() {
+    QLineEdit* box = driver::NumberBox(*validate_);
+    box->setText(QStringLiteral("4539451203987356"));
+    QVERIFY(QTest::qWaitForWindowActive(validate_));
+    driver::Button(*validate_, "validar")->setFocus(Qt::TabFocusReason);
+    box->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(!box->hasSelectedText());
+    QTest::keyClick(box, Qt::Key_4);
+    QCOMPARE(box->text(), QStringLiteral("4"));
+}
+
+// The frame's caption is a label of its own, first in the frame, where
+// the caption stands; the frame keeps it as its name.
+void AccessibilityTest::frameCaption() {
+    auto* marco = validate_->findChild<QGroupBox*>(QStringLiteral("marco"));
+    QVERIFY(marco);
+    QAccessibleInterface* frame = Interface(marco);
+    QCOMPARE(frame->role(), QAccessible::Grouping);
+    const QString caption = QString::fromUtf8(ui::validate_layout::kMarco.text);
+    QCOMPARE(frame->text(QAccessible::Name), caption);
+    QCOMPARE(frame->childCount(), marco->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() + 1);
+    QAccessibleInterface* label = frame->child(0);
+    QVERIFY(label);
+    QCOMPARE(label->role(), QAccessible::StaticText);
+    QCOMPARE(label->text(QAccessible::Name), caption);
+    QCOMPARE(label->parent(), frame);
+    QCOMPARE(frame->indexOfChild(label), 0);
+    QVERIFY(!label->state().invisible);
+    // Where the caption's text stands: at the top of the frame, as wide as
+    // its text at least.
+    const QRect onScreen(marco->mapToGlobal(QPoint(0, 0)), marco->size());
+    const QRect place = label->rect();
+    QVERIFY2(onScreen.contains(place), qPrintable(QStringLiteral("%1 x %2 at (%3, %4)")
+                                                     .arg(place.width()).arg(place.height())
+                                                     .arg(place.x()).arg(place.y())));
+    QVERIFY(place.top() < onScreen.top() + place.height());
+    QVERIFY(place.width() >= marco->fontMetrics().horizontalAdvance(caption));
+    // The controls follow, each found at its own index.
+    for (int i = 1; i < frame->childCount(); ++i) {
+        QAccessibleInterface* control = frame->child(i);
+        QVERIFY(control && control->object());
+        QCOMPARE(frame->indexOfChild(control), i);
+    }
 }
 
 // The number box is read and edited through its interface as Qt's own

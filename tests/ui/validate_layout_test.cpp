@@ -4,11 +4,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QtTest>
 
@@ -45,6 +47,20 @@ constexpr Expected kLayout[] = {
 };
 static_assert(std::size(kLayout) == layout::kControls.size(), "a control of the table without its class and parent");
 
+// The names of the controls of the given classes, in the table's order.
+QStringList NamesOf(std::initializer_list<std::string_view> classNames) {
+    QStringList names;
+    for (const Expected& e : kLayout) {
+        if (std::find(classNames.begin(), classNames.end(), e.className) != classNames.end()) names << Text(e.row.name);
+    }
+    return names;
+}
+
+// Those that the platform draws: in its colours, and those with a caption in its font.
+const QStringList kButtons = NamesOf({"QPushButton"});
+const QStringList kPlatformDrawn = NamesOf({"QPushButton", "QLineEdit"});
+const QStringList kPlatformFont = NamesOf({"QGroupBox", "QPushButton"});
+
 QString ControlText(const QWidget* control) {
     if (auto* frame = qobject_cast<const QGroupBox*>(control)) return frame->title();
     if (auto* button = qobject_cast<const QPushButton*>(control)) return button->text();
@@ -52,6 +68,22 @@ QString ControlText(const QWidget* control) {
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text();
     return {};
 }
+
+// The platform's default font at another size, for as long as this lives.
+class PlatformFont {
+public:
+    explicit PlatformFont(qreal points) : usual_(QApplication::font()) {
+        QFont font = usual_;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~PlatformFont() { QApplication::setFont(usual_); }
+    PlatformFont(const PlatformFont&) = delete;
+    PlatformFont& operator=(const PlatformFont&) = delete;
+
+private:
+    QFont usual_;
+};
 
 // The first role in which two palettes differ, or an empty string.
 QString PaletteDifference(const QPalette& actual, const QPalette& expected) {
@@ -126,6 +158,8 @@ private Q_SLOTS:
     void numberFitsBox();
     void growsWithPlatformFont_data();
     void growsWithPlatformFont();
+    void heldByTheScreen_data();
+    void heldByTheScreen();
     void standsOutOnBlack_data();
     void standsOutOnBlack();
 
@@ -250,7 +284,7 @@ void ValidateLayoutTest::resizingMovesNothing() {
 
 void ValidateLayoutTest::platformColoursKept_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"quesesto", "salir", "validar", "cajadetexto"}) QTest::newRow(name) << name;
+    for (const QString& name : kPlatformDrawn) QTest::newRow(qPrintable(name)) << name;
 }
 
 void ValidateLayoutTest::platformColoursKept() {
@@ -331,7 +365,7 @@ void ValidateLayoutTest::fonts() {
 
 void ValidateLayoutTest::platformFonts_data() {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"marco", "quesesto", "salir", "validar"}) QTest::newRow(name) << name;
+    for (const QString& name : kPlatformFont) QTest::newRow(qPrintable(name)) << name;
 }
 
 void ValidateLayoutTest::platformFonts() {
@@ -391,17 +425,12 @@ void ValidateLayoutTest::growsWithPlatformFont_data() {
     QTest::newRow("12 pt") << 12.0 << 1.0;
     QTest::newRow("14 pt") << 14.0 << 14.0 / 12;
     QTest::newRow("16 pt") << 16.0 << 16.0 / 12;
-    QTest::newRow("24 pt") << 24.0 << 2.0;
 }
 
 void ValidateLayoutTest::growsWithPlatformFont() {
     QFETCH(qreal, points);
     QFETCH(double, scale);
-    const QFont usual = QApplication::font();
-    QFont platform = usual;
-    platform.setPointSizeF(points);
-    QApplication::setFont(platform);
-    const auto restore = qScopeGuard([&usual] { QApplication::setFont(usual); });
+    const PlatformFont platform(points);
     Validate grown;
 
     QCOMPARE(grown.geometry(), twips::ToPixels(layout::kWindow.client, scale));
@@ -428,6 +457,48 @@ void ValidateLayoutTest::growsWithPlatformFont() {
     QCOMPARE(grown.findChild<QLabel*>(QStringLiteral("enternum"))->font().pointSizeF(), layout::kLabelFont.points * scale);
     QCOMPARE(grown.findChild<QLineEdit*>(QStringLiteral("cajadetexto"))->font().pointSizeF(),
              layout::kNumberFont.points * scale);
+}
+
+void ValidateLayoutTest::heldByTheScreen_data() {
+    QTest::addColumn<qreal>("points");
+    // Past 16.7 pt the offscreen platform's 800 x 800 holds no more.
+    QTest::newRow("24 pt") << 24.0;
+    QTest::newRow("48 pt") << 48.0;
+    QTest::newRow("500 pt") << 500.0;
+}
+
+void ValidateLayoutTest::heldByTheScreen() {
+    QFETCH(qreal, points);
+    const PlatformFont platform(points);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(available, QRect(0, 0, 800, 800));
+    Validate grown;
+
+    // The main window grows as far as its far corner reaches the screen's
+    // edge, a pixel short at most, in the one scale of its place and size.
+    const QRect client = grown.geometry();
+    QVERIFY2(available.contains(client) && client.right() >= available.right() - 1,
+             qPrintable(QStringLiteral("%1 x %2 at (%3, %4)")
+                            .arg(client.width()).arg(client.height()).arg(client.left()).arg(client.top())));
+    const double scale = client.width() * double(twips::kPerPixel) / layout::kWindow.client.width;
+    QCOMPARE_LT(scale, points / 12);
+    // Its place, its controls and its fixed fonts by that scale, within the
+    // pixel that the scale read from a width in pixels leaves open.
+    const auto near = [scale](const QRect& actual, const twips::Rect& rect) {
+        const QRect expected = twips::ToPixels(rect, scale);
+        return qAbs(actual.left() - expected.left()) <= 1 && qAbs(actual.top() - expected.top()) <= 1 &&
+               qAbs(actual.width() - expected.width()) <= 1 && qAbs(actual.height() - expected.height()) <= 1;
+    };
+    QVERIFY(near(client, layout::kWindow.client));
+    for (const ControlRow* row : layout::kControls) {
+        QVERIFY2(near(grown.findChild<QWidget*>(Text(row->name))->geometry(), row->rect), qPrintable(Text(row->name)));
+    }
+    const double titleScale = grown.findChild<QLabel*>(QStringLiteral("titulo"))->font().pointSizeF() /
+                              layout::kTitleFont.points;
+    QVERIFY2(qAbs(titleScale - scale) < 0.01, qPrintable(QString::number(titleScale)));
+    // Drawn with captions taller than their controls, it clips them and says nothing.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!grown.grab().isNull());
 }
 
 void ValidateLayoutTest::standsOutOnBlack_data() {
@@ -466,8 +537,8 @@ void ValidateLayoutTest::standsOutOnBlack() {
     // The frame's line, across its left edge at the middle.
     const QRect frame = themed.findChild<QWidget*>(QStringLiteral("marco"))->geometry();
     QVERIFY2(strongest({frame.left(), frame.center().y()}, {1, 0}, 4) >= ui::kBoundaryContrast, "the frame's line");
-    for (const char* name : {"quesesto", "salir", "validar", "cajadetexto"}) {
-        QWidget* control = themed.findChild<QWidget*>(QLatin1String(name));
+    for (const QString& name : kPlatformDrawn) {
+        QWidget* control = themed.findChild<QWidget*>(name);
         const QRect rect(control->mapTo(&themed, QPoint(0, 0)), control->size());
         // Each edge, from the pixel just outside it to a few inside.
         const double edges[] = {
@@ -476,7 +547,7 @@ void ValidateLayoutTest::standsOutOnBlack() {
             strongest({rect.center().x(), rect.top() - 1}, {0, 1}, 4),
             strongest({rect.center().x(), rect.bottom() + 1}, {0, -1}, 4),
         };
-        QVERIFY2(*std::min_element(std::begin(edges), std::end(edges)) >= ui::kBoundaryContrast, name);
+        QVERIFY2(*std::min_element(std::begin(edges), std::end(edges)) >= ui::kBoundaryContrast, qPrintable(name));
         // An outline only where the platform's face would not show.
         QCOMPARE(shot.pixelColor(rect.topLeft() - QPoint(1, 1)) != QColor(Qt::black), outlined);
     }
@@ -501,10 +572,12 @@ void ValidateLayoutTest::focusAtStart() {
 void ValidateLayoutTest::tabChain_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("Tab") << int(Qt::Key_Tab)
-                         << QStringList{"validar", "salir", "quesesto", "cajadetexto", "validar"};
-    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab)
-                               << QStringList{"quesesto", "salir", "validar", "cajadetexto", "quesesto"};
+    // From the control that holds the focus at start, once round and one on.
+    QStringList ring;
+    for (const ControlRow* row : layout::kTabOrder) ring << Text(row->name);
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << ring.mid(1) + ring.first(2);
+    QStringList back(ring.crbegin(), ring.crend());
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << back + back.first(1);
 }
 
 void ValidateLayoutTest::tabChain() {
@@ -512,7 +585,7 @@ void ValidateLayoutTest::tabChain() {
     QFETCH(QStringList, order);
     window_->show();
     QVERIFY(QTest::qWaitForWindowActive(window_));
-    QTRY_COMPARE(QApplication::focusWidget(), control("cajadetexto"));
+    QTRY_COMPARE(QApplication::focusWidget(), control(layout::kTabOrder.front()->name));
     for (const QString& next : order) {
         QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
         QVERIFY(QApplication::focusWidget());
@@ -526,8 +599,8 @@ void ValidateLayoutTest::noAccessKeys() {
         QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), qPrintable(Text(row->name)));
         QVERIFY2(!text.contains(QLatin1Char('&')), qPrintable(Text(row->name)));
     }
-    for (const char* name : {"quesesto", "salir", "validar"}) {
-        QVERIFY(control<QPushButton>(name)->shortcut().isEmpty());
+    for (const QString& name : kButtons) {
+        QVERIFY2(window_->findChild<QPushButton*>(name)->shortcut().isEmpty(), qPrintable(name));
     }
 }
 
