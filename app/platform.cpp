@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
 
@@ -51,6 +52,10 @@ void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
         std::fflush(stderr);
         std::_Exit(1);
     }
+    // QStandardPaths speaks of the runtime directory that Qt asks for while
+    // it starts and that the program does not make (no_directories.cpp):
+    // nothing that a user could do anything about.
+    if (text.startsWith(QLatin1String("QStandardPaths: "))) return;
     const std::scoped_lock lock(held_mutex);
     held.push_back({type, context.file, context.line, context.function, context.category, text});
 }

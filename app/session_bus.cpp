@@ -6,11 +6,18 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include <xcb/xcb.h>
+
+#include "bus_address.h"
 
 // Much of what Qt loads while the QApplication is constructed asks for the
 // session bus: the platform theme (GTK's and GNOME's portal), the input
@@ -21,8 +28,20 @@
 // into HOME. A desktop session always has a bus, and a screen reader that
 // runs without one announces its own accessibility bus on the X root window,
 // which Qt reaches without the session bus.
+//
+// Any client of the display can write that announcement, and Qt 6.4 takes
+// it as it stands wherever it looks (with a session bus it reads it itself):
+// libdbus would run the command of a "unixexec:" address, start a bus for
+// "autolaunch:", and wait without end for a socket that never answers. So
+// the program reads it itself, keeps it only as a local socket of this
+// user's that answers at once, and hands Qt that or nothing. A Qt that
+// checks the announcement itself would let this go.
 
 namespace {
+
+// An address of no transport that libdbus or GLib knows: connecting fails at
+// once, and nothing is started.
+constexpr char kNoBus[] = "disabled:";
 
 // libdbus's own places for the session bus: the address in the environment,
 // else the user bus that the session manager opens in the runtime directory.
@@ -34,11 +53,13 @@ bool SessionBusReachable() {
     return ::stat((runtime + "/bus").constData(), &bus) == 0 && S_ISSOCK(bus.st_mode) && bus.st_uid == ::getuid();
 }
 
-// The accessibility bus that at-spi-bus-launcher names on the X root window.
-// Qt 6.4.2's AT-SPI bridge reads it only once it has the session bus, and
-// Qt's own connection to the display does not exist yet: a connection of
-// its own, for one question. It can go when Qt reads it without that bus.
-QByteArray AnnouncedAccessibilityBus() {
+// The text of the root window's AT_SPI_BUS, where at-spi-bus-launcher names
+// its bus: nullopt where the root window has none, empty where it is not
+// text or longer than any address of a local socket. Qt 6.4.2's AT-SPI
+// bridge reads it only once it has the session bus, and then unchecked, and
+// Qt's own connection to the display does not exist yet: a connection of its
+// own, for one question.
+std::optional<std::string> AnnouncedAccessibilityBus() {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return {};
     struct Disconnect {
         void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
@@ -58,25 +79,46 @@ QByteArray AnnouncedAccessibilityBus() {
     constexpr std::string_view kName = "AT_SPI_BUS";
     const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
         connection.get(), xcb_intern_atom(connection.get(), 1, kName.size(), kName.data()), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE) return {};
+    if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
+    // In 32-bit units: 1 KiB holds any address of a socket many times over.
+    constexpr std::uint32_t kLongLength = 256;
     const std::unique_ptr<xcb_get_property_reply_t, FreeReply> property(
         xcb_get_property_reply(connection.get(),
                                xcb_get_property(connection.get(), 0, screen.data->root, atom->atom,
-                                                XCB_ATOM_STRING, 0, 1024),
+                                                XCB_ATOM_STRING, 0, kLongLength),
                                nullptr));
-    if (!property || property->format != 8) return {};
-    return QByteArray(static_cast<const char*>(xcb_get_property_value(property.get())),
-                      xcb_get_property_value_length(property.get()));
+    if (!property || property->type == XCB_ATOM_NONE) return std::nullopt;
+    if (property->type != XCB_ATOM_STRING || property->format != 8 || property->bytes_after != 0) return "";
+    return std::string(static_cast<const char*>(xcb_get_property_value(property.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+}
+
+// The announced bus as an address to hand Qt, if it is one to trust.
+std::optional<std::string> TrustedAccessibilityBus(std::string_view announced) {
+    // The launcher's own bus answers in a millisecond; a start may wait this
+    // long, and a server that has not answered by then counts as none.
+    constexpr std::chrono::milliseconds kPatience{500};
+    const std::optional<bus_address::LocalSocket> socket = bus_address::ParseLocalSocket(announced);
+    if (!socket || !bus_address::AnswersAsThisUser(*socket, kPatience)) return std::nullopt;
+    return bus_address::Format(*socket);
 }
 
 }  // namespace
 
 void KeepFromAutolaunchingABus() {
-    if (SessionBusReachable()) return;
+    const bool session_bus = SessionBusReachable();
+    // An address in the environment is the user's own choice, and Qt then
+    // looks nowhere else.
     if (qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS")) {
-        if (const QByteArray bus = AnnouncedAccessibilityBus(); !bus.isEmpty()) qputenv("AT_SPI_BUS_ADDRESS", bus);
+        if (const std::optional<std::string> announced = AnnouncedAccessibilityBus()) {
+            if (const std::optional<std::string> bus = TrustedAccessibilityBus(*announced)) {
+                qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(*bus));
+            } else if (session_bus) {
+                // With a session bus Qt reads the announcement itself; an
+                // address of its own is the one thing that stops it looking.
+                qputenv("AT_SPI_BUS_ADDRESS", kNoBus);
+            }
+        }
     }
-    // An address of no transport that libdbus or GLib knows: connecting
-    // fails at once, and nothing is started.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    if (!session_bus) qputenv("DBUS_SESSION_BUS_ADDRESS", kNoBus);
 }

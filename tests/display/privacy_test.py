@@ -45,16 +45,12 @@ CHANGES = {"rename", "renameat", "renameat2", "unlink", "unlinkat", "mkdir", "mk
            "truncate", "link", "linkat", "symlink", "symlinkat", "mknod", "mknodat"}
 WRITE_FLAGS = re.compile(r"\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND|TMPFILE)\b")
 X_SOCKET = b"/.X11-unix/X"
+# The C library's name service cache: where no runtime directory is named,
+# Qt asks for the user's name (getpwuid) to name one in TMPDIR.
+NAME_SERVICE_CACHE = b"/run/nscd/socket"
 # What another program may ask an X client for: bytes that strace sees only
 # once someone asks, so the test looks at who holds them instead.
 SELECTIONS = ("PRIMARY", "SECONDARY", "CLIPBOARD")
-
-# Calls that name a file for writing and yet store nothing, each with why.
-HARMLESS = (
-    (lambda call: call.name in ("mkdir", "mkdirat") and call.error == "EEXIST",
-     "a directory that exists is not made: Qt makes sure that XDG_RUNTIME_DIR, "
-     "which the session made, is there"),
-)
 
 # strace -xx writes every byte of a string as \xNN, in quotes for the
 # arguments and in angle brackets for what -yy says a descriptor is.
@@ -157,6 +153,11 @@ class Trace:
     def named(self, *names):
         return [c for c in self.calls if c.name in names]
 
+    def writes(self):
+        """The calls that opened a file for writing or made, moved or removed one."""
+        opened = [c for c in self.named(*OPENS) if c.name == "creat" or WRITE_FLAGS.search(c.args)]
+        return opened + self.named(*CHANGES)
+
 
 def find(streams, text, run):
     """Where runs of text's characters that long occur in the streams, in any
@@ -200,11 +201,11 @@ class TracedProgram(Program):
     """One run of ccvalidator started by strace, which writes the calls of
     all its threads and children to a trace file."""
 
-    def __init__(self, display, strace, path, trace, environment):
+    def __init__(self, display, strace, path, trace, environment, stderr=None):
         self.display, self.path = display, path
         command = [strace, "-f", "-q", "--seccomp-bpf", "-yy", "-xx", "-v", "-s", str(BUFFER),
                    "-e", "trace=" + ",".join(TRACED), "-e", "signal=none", "-o", trace, "--", path]
-        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, env=environment)
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=stderr, env=environment)
         self.pid = wait_until(self._started, "strace to start ccvalidator")
 
     def _started(self):
@@ -228,6 +229,8 @@ class PrivacyTest(ProgramTestCase):
         self.addCleanup(shutil.rmtree, self.scratch, ignore_errors=True)
         self.home = os.path.join(self.scratch, "home")
         os.mkdir(self.home)
+        self.tmp = os.path.join(self.scratch, "tmp")
+        os.mkdir(self.tmp)
 
     def test_number_stays_private_with_a_session_bus(self):
         bus = SessionBus(os.path.join(self.scratch, "bus"))
@@ -237,21 +240,41 @@ class PrivacyTest(ProgramTestCase):
     def test_number_stays_private_without_a_session_bus(self):
         self.check_number_privately(None)
 
-    def environment(self, bus):
+    def test_number_stays_private_without_a_runtime_directory(self):
+        # As under su, in a container or a chroot: Qt asks for the runtime
+        # directory while it starts, and would make the missing one, or
+        # runtime-$USER in TMPDIR where none is named.
+        missing = os.path.join(self.scratch, "runtime-missing")
+        for what, runtime in (("XDG_RUNTIME_DIR unset", None), ("XDG_RUNTIME_DIR missing", missing)):
+            with self.subTest(what):
+                self.check_number_privately(None, XDG_RUNTIME_DIR=runtime)
+                self.assertFalse(os.path.exists(missing), "it made the missing runtime directory")
+
+    def environment(self, bus, **changes):
         """The test's environment as a new user's: an empty HOME and the
-        XDG places at their defaults in it; the session bus if one is given."""
+        XDG places at their defaults in it, an empty TMPDIR; the session
+        bus if one is given, and the changes, where None unsets."""
         unset = {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
                  "DBUS_SESSION_BUS_ADDRESS"}
         environment = {k: v for k, v in os.environ.items() if k not in unset}
         environment["HOME"] = self.home
+        environment["TMPDIR"] = self.tmp
         if bus is not None:
             environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        for name, value in changes.items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         return environment
 
-    def check_number_privately(self, bus):
+    def check_number_privately(self, bus, **changes):
         path = os.path.join(self.scratch, "trace")
         owners = self.selection_owners()
-        program = TracedProgram(self.desktop, self.strace, self.path, path, self.environment(bus))
+        stderr_path = os.path.join(self.scratch, "stderr")
+        with open(stderr_path, "wb") as stderr:
+            program = TracedProgram(self.desktop, self.strace, self.path, path, self.environment(bus, **changes),
+                                    stderr=stderr)
         self.addCleanup(program.stop)
         main = program.wait_window(MAIN_TITLE)
         program.wait_focus(main, "the main window to take the keyboard focus")
@@ -279,19 +302,20 @@ class PrivacyTest(ProgramTestCase):
 
         with self.subTest("connections"):
             contacts = [c for c in trace.named("connect", *SENDS) if c.family()]
-            allowed = {X_SOCKET} | ({bus.path} if bus else set())
+            allowed = {X_SOCKET, NAME_SERVICE_CACHE} | ({bus.path} if bus else set())
             strange = [c for c in contacts
                        if c.family() != "AF_UNIX" or not any(a in (c.unix_path() or b"") for a in allowed)]
             self.assertEqual([str(c) for c in strange], [],
                              "it reached for something but the X server and the session bus; "
                              "all its connections:\n  " + "\n  ".join(map(str, contacts)))
         with self.subTest("files"):
-            writes = [c for c in trace.named(*OPENS) if c.name == "creat" or WRITE_FLAGS.search(c.args)]
-            writes += trace.named(*CHANGES)
-            writes = [c for c in writes if not any(harmless(c) for harmless, _ in HARMLESS)]
-            self.assertEqual([str(c) for c in writes], [], "it opened or changed files for writing")
-            left = [os.path.join(d, n) for d, dirs, files in os.walk(self.home) for n in dirs + files]
-            self.assertEqual(left, [], "it left files in its empty HOME")
+            self.assertEqual([str(c) for c in trace.writes()], [], "it opened or changed files for writing")
+            for name, directory in (("HOME", self.home), ("TMPDIR", self.tmp)):
+                left = [os.path.join(d, n) for d, dirs, files in os.walk(directory) for n in dirs + files]
+                self.assertEqual(left, [], f"it left files in its empty {name}")
+        with self.subTest("messages"):
+            with open(stderr_path, encoding="utf-8", errors="replace") as stderr:
+                self.assertEqual(stderr.read(), "", "it printed to stderr")
         with self.subTest("programs"):
             started = [c for c in trace.named("execve", "execveat") if c.result == "0"]
             # The first is strace's start of the program itself.
