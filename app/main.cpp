@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "session_bus.h"
 #include "ui/accessibility.h"
+#include "ui/font_system.h"
 #include "ui/validate.h"
 #include "version.h"
 
@@ -18,8 +19,15 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     platform::ChooseWindowSystem();
     KeepFromAutolaunchingABus();
+    // Qt's GTK platform theme opens GTK only to read the desktop's settings,
+    // and GTK 3.24 loads OpenGL's driver as it opens the display, for the
+    // visual of windows that it never makes here; a GTK that asked OpenGL
+    // only for a window of its own would let this go.
+    if (qEnvironmentVariableIsEmpty("GDK_GL")) qputenv("GDK_GL", "disable");
     QApplication app(qtArgc, qtArgv);
     platform::Started();
+    // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
+    ui::LoadFonts();
     // Before any window: Qt makes a widget's accessible interface at the
     // first event or question about it, and keeps it for the widget's life.
     ui::InstallAccessibility();
@@ -37,6 +45,10 @@ int main(int argc, char* argv[]) {
 
     ui::Validate validate;
     validate.load();
+    // Queued: the round trips to the window system wait until the first
+    // drawing has gone to the screen.
+    QObject::connect(&validate, &ui::Validate::firstDrawn, &validate, &ui::Validate::afterFirstDrawing,
+                     Qt::QueuedConnection);
     validate.show();
     // The program presents itself with the main window's icon, decoded once.
     // Set only now: Qt writes the application's icon to each window that it

@@ -7,17 +7,13 @@
 #include <QtGlobal>
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <xcb/xcb.h>
-
 #include "bus_address.h"
+#include "x11/root_window.h"
 
 // Much of what Qt loads while the QApplication is constructed asks for the
 // session bus: the platform theme (GTK's and GNOME's portal), the input
@@ -60,37 +56,9 @@ bool SessionBusReachable() {
 // Qt's own connection to the display does not exist yet: a connection of its
 // own, for one question.
 std::optional<std::string> AnnouncedAccessibilityBus() {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) return {};
-    struct Disconnect {
-        void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-    };
-    struct FreeReply {
-        void operator()(void* reply) const { std::free(reply); }
-    };
-
-    int screen_number = 0;
-    const std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(nullptr, &screen_number));
-    // No display: Qt says so itself in a moment.
-    if (xcb_connection_has_error(connection.get())) return {};
-    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-    for (int i = 0; i < screen_number && screen.rem > 0; ++i) xcb_screen_next(&screen);
-    if (screen.rem == 0) return {};
-
-    constexpr std::string_view kName = "AT_SPI_BUS";
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> atom(xcb_intern_atom_reply(
-        connection.get(), xcb_intern_atom(connection.get(), 1, kName.size(), kName.data()), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE) return std::nullopt;
-    // In 32-bit units: 1 KiB holds any address of a socket many times over.
-    constexpr std::uint32_t kLongLength = 256;
-    const std::unique_ptr<xcb_get_property_reply_t, FreeReply> property(
-        xcb_get_property_reply(connection.get(),
-                               xcb_get_property(connection.get(), 0, screen.data->root, atom->atom,
-                                                XCB_ATOM_STRING, 0, kLongLength),
-                               nullptr));
-    if (!property || property->type == XCB_ATOM_NONE) return std::nullopt;
-    if (property->type != XCB_ATOM_STRING || property->format != 8 || property->bytes_after != 0) return "";
-    return std::string(static_cast<const char*>(xcb_get_property_value(property.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(property.get())));
+    // 1 KiB holds any address of a socket many times over.
+    constexpr std::uint32_t kLongest = 1024;
+    return x11::RootWindowText("AT_SPI_BUS", kLongest);
 }
 
 // The announced bus as an address to hand Qt, if it is one to trust.

@@ -1,6 +1,7 @@
 """Instructions that ccvalidator and the floor run from exec to the first
 drawing of their main window, counted by callgrind, and the program's own
-functions among them.
+functions among them, and fontconfig's share of each: its own instructions,
+all of its functions together.
 
 Instruction counts stay the same from run to run on a noisy machine, where
 times do not. callgrind dumps its counts when the first QBackingStore::flush
@@ -21,7 +22,7 @@ import xdriver  # noqa: E402  (startup puts tests/display on the path)
 from program_texts import MAIN_TITLE  # noqa: E402
 
 DEADLINE = 120.0  # seconds; a program runs many times slower under callgrind
-ROW = re.compile(r"^\s*([\d,]+) \([ \d.]+%\)\s+(\S.*?)(?: \[.*\])?$")
+ROW = re.compile(r"^\s*([\d,]+) \([ \d.]+%\)\s+(\S.*?)(?: \[(.*)\])?$")
 
 
 def profile(watcher, program, title, out):
@@ -46,43 +47,62 @@ def profile(watcher, program, title, out):
     return dump
 
 
-def functions(dump):
-    """(inclusive instructions, function) of every function, and the total."""
+def functions(dump, inclusive=True):
+    """(instructions, function, its library) of every function, inclusive or
+    its own, and the total."""
     # From a folder of its own: callgrind_annotate shortens the paths below
     # the folder that it runs in.
-    text = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", dump],
-                          capture_output=True, text=True, check=True, cwd=os.path.dirname(dump)).stdout
+    text = subprocess.run(["callgrind_annotate", "--inclusive=" + ("yes" if inclusive else "no"), "--threshold=100",
+                           dump], capture_output=True, text=True, check=True, cwd=os.path.dirname(dump)).stdout
     total = int(re.search(r"([\d,]+) \([ \d.]+%\)\s+PROGRAM TOTALS", text).group(1).replace(",", ""))
     rows = []
     for line in text.splitlines():
         match = ROW.match(line)
         if match:
-            rows.append((int(match.group(1).replace(",", "")), match.group(2)))
+            rows.append((int(match.group(1).replace(",", "")), match.group(2), match.group(3) or ""))
     return total, rows
+
+
+def fontconfig_share(dump):
+    """The instructions that fontconfig's own functions ran."""
+    _total, rows = functions(dump, inclusive=False)
+    return sum(count for count, _name, library in rows if "libfontconfig" in os.path.basename(library))
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--before", help="an earlier build of the program, counted beside it")
     parser.add_argument("--source", required=True, help="the source tree: its functions are the program's own")
     parser.add_argument("--top", type=int, default=15)
     args = parser.parse_args()
 
     watcher = Watcher()
     own = os.path.realpath(args.source) + os.sep
+    programs = [("ccvalidator", args.program, MAIN_TITLE), ("floor", args.floor, FLOOR_TITLE)]
+    if args.before:
+        programs.insert(1, ("before", args.before, MAIN_TITLE))
+    counts = {}
     with tempfile.TemporaryDirectory() as tmp:
-        program_total, rows = functions(profile(watcher, args.program, MAIN_TITLE, os.path.join(tmp, "program")))
-        floor_total, _ = functions(profile(watcher, args.floor, FLOOR_TITLE, os.path.join(tmp, "floor")))
+        for name, program, title in programs:
+            dump = profile(watcher, program, title, os.path.join(tmp, name))
+            total, found = functions(dump)
+            counts[name] = (total, fontconfig_share(dump))
+            if name == "ccvalidator":
+                rows = found
 
+    floor_total = counts["floor"][0]
     print("\ninstructions from exec to the first drawing of the main window (callgrind)")
-    print("  ccvalidator %14s" % format(program_total, ","))
-    print("  floor       %14s" % format(floor_total, ","))
-    print("  ratio %.3f" % (program_total / floor_total))
+    print("  %-12s %14s %8s %14s %6s" % ("", "instructions", "of floor", "fontconfig", "share"))
+    for name, _program, _title in programs:
+        total, fontconfig = counts[name]
+        print("  %-12s %14s %8.3f %14s %5.1f%%" % (name, format(total, ","), total / floor_total,
+                                                 format(fontconfig, ","), 100 * fontconfig / total))
     print("\nthe program's own functions, inclusive, the largest first (main and the window")
     print("constructors include Qt's own start-up, which the floor runs too)")
     ours = {}
-    for count, name in rows:
+    for count, name, _library in rows:
         if name.startswith(own) and not name.startswith((own + "bench/", own + "build")):
             # A function can be listed once for each file that holds code of it.
             function = name.split(":", 1)[1]

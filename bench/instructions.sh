@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Instructions of ccvalidator and of the bare Qt Widgets floor from exec to
 # the first drawing of the main window, counted by callgrind on a private X
-# display with openbox, and the program's own functions among them.
+# display with openbox, with fontconfig's share, and the program's own
+# functions among them. BEFORE names an earlier build to count beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -18,4 +19,4 @@ xsession_start openbox
 
 step "Counting under callgrind"
 /usr/bin/python3 bench/instructions.py --program build-perf-prof/app/ccvalidator \
-    --floor build-perf-prof/bench/floor/floor --source .
+    --floor build-perf-prof/bench/floor/floor --source . ${BEFORE:+--before "$BEFORE"}

@@ -10,8 +10,10 @@ off until its first paint. Nothing is polled at coarse intervals.
 
 Start-up is measured in rounds, each of which starts every program under
 every condition once, in a random order; each start is compared with the
-floor's in the same round. Response times print as minimum, median and
-maximum.
+floor's in the same round, and with the window system's own floor: a bare
+xcb client that maps and fills a window of the same place and size. The
+window manager is checked to be alive at every start. Response times print
+as minimum, median and maximum.
 """
 
 import argparse
@@ -39,7 +41,8 @@ DEADLINE = 20.0  # seconds for any one window to appear
 
 # The titles of the windows that each figure waits for.
 FLOOR, FLOOR_TITLE = "floor", "floor"
-BOX_TITLE = VERDICTS["NonNumeric"].title  # "Validate" on the empty number box
+XCB_FLOOR, XCB_FLOOR_TITLE = "xcb floor", "xcb floor"
+BOX_TITLE = VERDICTS["NonNumeric"].title  # the box of Validate on the empty number box
 
 
 VALIDAR, QUESESTO = "validar", "quesesto"
@@ -68,6 +71,21 @@ class Watcher(xdriver.Display):
         self.d.sync()
         self.mapped = set()
         self.painted = {}  # window id -> when its first drawing was seen
+        self.manager = self.window_manager()
+
+    def window_manager(self):
+        """The window manager's check window, which lives as long as it does
+        and names itself (EWMH's _NET_SUPPORTING_WM_CHECK)."""
+        value = self.prop(self.root, "_NET_SUPPORTING_WM_CHECK")
+        if not value:
+            return None
+        check = self.d.create_resource_object("window", value[0])
+        own = self.prop(check, "_NET_SUPPORTING_WM_CHECK")
+        return value[0] if own and own[0] == value[0] else None
+
+    def check_window_manager(self):
+        if self.manager is None or self.window_manager() != self.manager:
+            raise RuntimeError("the window manager is gone: the figures would be of no window manager")
 
     def forget(self):
         """X reuses the window ids of a client that has gone."""
@@ -167,7 +185,7 @@ def rss_kib(pid):
     return 0
 
 
-def cold_environment(tmp):
+def empty_font_cache(tmp):
     """A fontconfig of the system's fonts whose cache is a new, empty folder."""
     cache = tempfile.mkdtemp(dir=tmp)
     conf = os.path.join(cache, "fonts.conf")
@@ -176,16 +194,65 @@ def cold_environment(tmp):
                 '<fontconfig><dir>/usr/share/fonts</dir><dir>/usr/local/share/fonts</dir>'
                 '<cachedir>%s</cachedir><include ignore_missing="yes">/etc/fonts/conf.d</include>'
                 '</fontconfig>' % cache)
-    env = dict(os.environ, FONTCONFIG_FILE=conf, XDG_CACHE_HOME=cache)
-    return env
+    return {"FONTCONFIG_FILE": conf, "XDG_CACHE_HOME": cache}
 
 
-def start_once(watcher, program, title, env):
-    """Starts `program`; returns the process and the times from the start to
-    the map and to the first drawing of its window titled `title`."""
+class PageCache:
+    """Empties the page cache before a cold start: all of it where the
+    kernel lets this process (root, outside a container), or else the pages
+    of the files that the program maps, which the kernel lets any process
+    drop (posix_fadvise); pages that a running process maps stay."""
+
+    def __init__(self):
+        self.mapped = {}  # program -> the files that it mapped in a run
+        try:
+            self._drop_all()
+            self.how = "the whole page cache dropped"
+        except OSError as e:
+            self.how = ("the program's mapped files evicted (dropping the whole page cache: %s)"
+                        % (e.strerror or e))
+
+    @staticmethod
+    def _drop_all():
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as drop:
+            drop.write("3\n")
+
+    def learn(self, program, pid):
+        """The files that a running process of the program maps."""
+        files = set()
+        try:
+            with open("/proc/%d/maps" % pid) as maps:
+                for line in maps:
+                    fields = line.split(None, 5)
+                    if len(fields) == 6 and fields[5].startswith("/") and os.path.isfile(fields[5].strip()):
+                        files.add(fields[5].strip())
+        except OSError:
+            return
+        self.mapped.setdefault(program, set()).update(files)
+
+    def empty(self, program):
+        if self.how.startswith("the whole"):
+            self._drop_all()
+            return
+        for path in self.mapped.get(program, ()):
+            try:
+                fd = os.open(path, os.O_RDONLY)
+            except OSError:
+                continue
+            try:
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            finally:
+                os.close(fd)
+
+
+def start_once(watcher, command, title, env):
+    """Starts the command; returns the process and the times from the start
+    to the map and to the first drawing of its window titled `title`."""
+    watcher.check_window_manager()
     watcher.forget()
     t0 = time.monotonic()
-    proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     mapped, window = watcher.next_map(proc.pid, title)
     return proc, mapped - t0, watcher.first_paint(window) - t0
 
@@ -197,40 +264,50 @@ def summary(values, unit, scale=1.0):
 
 def bus_environment(env, bus):
     """env with the given session bus, or with none. Without one, a bare Qt
-    program autolaunches a bus through libdbus and leaves it running; the
-    floor is told that there is none, as ccvalidator tells itself, so that
-    neither pays for a daemon and the benchmark leaves none behind."""
-    env = {k: v for k, v in env.items() if k != "DBUS_SESSION_BUS_ADDRESS"}
+    program autolaunches a bus through libdbus and leaves it running: every
+    program is told that there is none, so that none pays for a daemon and
+    the benchmark leaves none behind, and each is started alike."""
+    env = dict(env)
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address if bus else "disabled:"
     return env
 
 
-# The conditions of a start: warm or cold (a fresh fontconfig cache), with a
-# session bus as on a desktop or without one as under ssh -X, xvfb-run and
-# in containers.
-CONDITIONS = [(cold, with_bus) for with_bus in (True, False) for cold in (False, True)]
+# The conditions of a start: warm, after the page cache was emptied, or with
+# an empty fontconfig cache; with a session bus as on a desktop or without
+# one as under ssh -X, xvfb-run and in containers.
+COLD = ("warm", "page cache", "font cache")
+CONDITIONS = [(cold, with_bus) for with_bus in (True, False) for cold in COLD]
 
 
 def condition_label(cold, with_bus):
-    return "%s, %s a bus" % ("cold" if cold else "warm", "with" if with_bus else "without")
+    return "%s, %s a bus" % ({"warm": "warm", "page cache": "cold pages", "font cache": "no font cache"}[cold],
+                             "with" if with_bus else "without")
 
 
-def measure_startup(watcher, programs, rounds, tmp, bus):
+def measure_startup(watcher, programs, rounds, tmp, bus, pages):
     """figures[(name, cold, with_bus)] -> {"map", "paint", "rss"}: one value a
     round. Each round starts every program under every condition once, in
     an order drawn anew, so that a change of load on the machine falls on
     all of them alike rather than on the one that runs at that moment."""
+    # One start of each first, uncounted: the files that it maps, and a
+    # warm page cache for the warm starts.
+    for name, (command, title) in programs.items():
+        proc, _mapped, _painted = start_once(watcher, command, title, bus_environment(os.environ, None))
+        time.sleep(0.5)
+        pages.learn(name, proc.pid)
+        xdriver.end(proc)
     variants = [(name, cold, with_bus) for name in programs for cold, with_bus in CONDITIONS]
     figures = {variant: {"map": [], "paint": [], "rss": []} for variant in variants}
     for _ in range(rounds):
         random.shuffle(variants)
         for variant in variants:
             name, cold, with_bus = variant
-            program, title = programs[name]
-            env = bus_environment(cold_environment(tmp) if cold else dict(os.environ), bus if with_bus else None)
-            if name != FLOOR and not with_bus:
-                del env["DBUS_SESSION_BUS_ADDRESS"]  # it finds out itself
-            proc, mapped, painted = start_once(watcher, program, title, env)
+            command, title = programs[name]
+            env = dict(os.environ, **(empty_font_cache(tmp) if cold == "font cache" else {}))
+            env = bus_environment(env, bus if with_bus else None)
+            if cold == "page cache":
+                pages.empty(name)
+            proc, mapped, painted = start_once(watcher, command, title, env)
             time.sleep(0.5)  # idle on purpose: the figure is memory at rest
             figures[variant]["rss"].append(rss_kib(proc.pid))
             xdriver.end(proc)
@@ -266,24 +343,28 @@ def ratio_figure(numerators, denominators):
     return "%5.3f (%5.3f-%5.3f) [%5.3f-%5.3f]" % (median, low, high, first, third)
 
 
-def report_startup(window_manager, figures, programs, rounds):
+def report_startup(window_manager, figures, programs, rounds, pages):
     print("\n%s, %d rounds: the ratio to the floor in the same round, its median over the rounds"
-          " (the 95 %% interval of that median) [the quartiles of the ratios]" % (window_manager, rounds))
-    print("  %-19s %-11s %7s %-33s %7s %-33s %s" % ("", "", "map ms", "to the map", "draw ms",
-                                                 "to the first drawing", "idle memory"))
+          " (the 95 %% interval of that median) [the quartiles of the ratios]; cold pages: %s"
+          % (window_manager, rounds, pages.how))
+    print("  %-22s %-11s %7s %-33s %7s %-33s %-33s %s" % ("", "", "map ms", "to the map", "draw ms",
+                                                       "to the first drawing", "drawing, to the xcb floor's",
+                                                       "idle memory"))
     for cold, with_bus in CONDITIONS:
         floor = figures[(FLOOR, cold, with_bus)]
+        xcb = figures[(XCB_FLOOR, cold, with_bus)]
         for name in programs:
             mine = figures[(name, cold, with_bus)]
             columns = ["%7.1f" % (statistics.median(mine["map"]) * 1000),
                        "%-33s" % ("" if name == FLOOR else ratio_figure(mine["map"], floor["map"])),
                        "%7.1f" % (statistics.median(mine["paint"]) * 1000),
-                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["paint"], floor["paint"]))]
+                       "%-33s" % ("" if name == FLOOR else ratio_figure(mine["paint"], floor["paint"])),
+                       "%-33s" % ("" if name == XCB_FLOOR else ratio_figure(mine["paint"], xcb["paint"]))]
             if name == FLOOR:
                 columns.append("%d KiB" % statistics.median(mine["rss"]))
             else:
                 columns.append("%5.3f" % (statistics.median(mine["rss"]) / statistics.median(floor["rss"])))
-            print("  %-19s %-11s %s" % (condition_label(cold, with_bus) if name == FLOOR else "", name,
+            print("  %-22s %-11s %s" % (condition_label(cold, with_bus) if name == FLOOR else "", name,
                                         " ".join(columns)))
 
 
@@ -300,7 +381,7 @@ def measure_response(watcher, program, starts, presses):
     first show, loaded hidden at start, and its reopening once closed."""
     figures = {key: ([], []) for key in ("box", "help first", "help again")}
     for _ in range(starts):
-        proc, _mapped, _painted = start_once(watcher, program, MAIN_TITLE, dict(os.environ))
+        proc, _mapped, _painted = start_once(watcher, [program], MAIN_TITLE, dict(os.environ))
         try:
             time.sleep(0.5)
             for _ in range(presses):
@@ -336,26 +417,32 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--before", help="an earlier build of the program, measured beside it")
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--xcb-floor", required=True)
     parser.add_argument("--rounds", type=int, default=20)
     parser.add_argument("--window-manager", default="openbox", help="its name, for the tables")
     args = parser.parse_args()
 
     watcher = Watcher()
-    programs = {FLOOR: (args.floor, FLOOR_TITLE), "ccvalidator": (args.program, MAIN_TITLE)}
+    # The xcb floor's window at the main window's place and size.
+    client = [str(px(twips)) for twips in MAIN_CLIENT]
+    programs = {FLOOR: ([args.floor], FLOOR_TITLE), XCB_FLOOR: ([args.xcb_floor, *client], XCB_FLOOR_TITLE),
+                "ccvalidator": ([args.program], MAIN_TITLE)}
     if args.before:
-        programs["before"] = (args.before, MAIN_TITLE)
+        programs["before"] = ([args.before], MAIN_TITLE)
+    pages = PageCache()
     with tempfile.TemporaryDirectory() as tmp:
         bus = xdriver.SessionBus(os.path.join(tmp, "bus"))
         try:
-            figures = measure_startup(watcher, programs, args.rounds, tmp, bus)
+            figures = measure_startup(watcher, programs, args.rounds, tmp, bus, pages)
         finally:
             bus.stop()
-    report_startup(args.window_manager, figures, programs, args.rounds)
+    report_startup(args.window_manager, figures, programs, args.rounds, pages)
     sys.stdout.flush()
 
     starts, presses = 5, 4
-    for name, (program, _title) in programs.items():
-        if name != FLOOR:
+    for name, (command, _title) in programs.items():
+        if name not in (FLOOR, XCB_FLOOR):
+            program = command[0]
             report_response(name, args.window_manager, measure_response(watcher, program, starts, presses),
                             starts, presses)
     return 0

@@ -21,9 +21,9 @@ from Xlib import X  # noqa: E402
 
 from private_display import WINDOW_MANAGERS, PrivateDisplay  # noqa: E402
 from program_texts import HELP_TITLE, MAIN_TITLE, VERDICTS  # noqa: E402
-from xdriver import VALID, Program, wait_until  # noqa: E402
+from xdriver import DEADLINE, VALID, Program, wait_until  # noqa: E402
 
-MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "none"]
+MANAGERS = ["openbox", "mutter", "kwin_x11", "xfwm4", "fluxbox", "twm", "cwm", "enlightenment", "none"]
 
 
 def settled(probe):
@@ -41,6 +41,20 @@ def settled(probe):
     return last
 
 
+def press_until(session, main, control, came, what):
+    """Presses `control` until came() gives a value; that value and the
+    moment of the press that brought it. enlightenment may take a click on
+    a window only to focus it."""
+    deadline = time.monotonic() + DEADLINE
+    while True:
+        clicked = session.press(main, control)
+        try:
+            return wait_until(came, what, timeout=2, poll=0.0002), clicked
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
+
+
 def measure(manager, path):
     with tempfile.TemporaryDirectory() as work:
         session = PrivateDisplay(work, WINDOW_MANAGERS.get(manager))
@@ -55,8 +69,7 @@ def measure(manager, path):
             except AssertionError:
                 pass
             session.type_text(VALID)
-            session.press(main, "validar")
-            box = program.wait_new_window([main], "a verdict")
+            box, _ = press_until(session, main, "validar", lambda: next((w for w in program.windows() if w.id != main.id), None), "a verdict")
             focus = "yes" if session.title(box) == VERDICTS["Valid"].title else f"no ({session.title(box)})"
             program.wait_focus(box, "the verdict box to take the focus", timeout=5)
             session.key("Return")
@@ -65,8 +78,7 @@ def measure(manager, path):
 
             # The first show: the help window loaded hidden at start.
             hidden = program.wait_hidden_window(HELP_TITLE)
-            clicked = session.press(main, "quesesto")
-            wait_until(lambda: session.is_viewable(hidden), "the help window's map", poll=0.0002)
+            _, clicked = press_until(session, main, "quesesto", lambda: session.is_viewable(hidden), "the help window's map")
             first = (time.monotonic() - clicked) * 1000, settled(lambda: session.margins(hidden))
 
             # A reopen: closed, then loaded and shown by one press; the new
@@ -78,7 +90,6 @@ def measure(manager, path):
             session.d.sync()
             while session.d.pending_events():
                 session.d.next_event()
-            clicked = session.press(main, "quesesto")
             created = []
 
             def shown():
@@ -87,7 +98,7 @@ def measure(manager, path):
                     if note.type == X.CreateNotify:
                         created.append(note.window)
                 return next((w for w in created if session.title(w) == HELP_TITLE and session.is_viewable(w)), None)
-            again = wait_until(shown, "the reopened help window's map", poll=0.0002)
+            again, clicked = press_until(session, main, "quesesto", shown, "the reopened help window's map")
             reopened = (time.monotonic() - clicked) * 1000, settled(lambda: session.margins(again))
 
             # The help window may cover "Exit".

@@ -18,6 +18,7 @@
 #include <QTextCursor>
 
 #include "etched_group_box.h"
+#include "first_line.h"
 #include "read_only_text_box.h"
 
 namespace ui {
@@ -444,13 +445,14 @@ public:
 
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
 
-    // As typing or a paste over the range would, through the box's validator.
+    // As typing over the range would: the first line of `text`, kept here,
+    // for the box's validator would take back the box's undo history.
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         if (box()->isReadOnly()) return;
         settle();
         const int start = clamped(startOffset);
         box()->setSelection(start, clamped(endOffset) - start);
-        box()->insert(text);
+        box()->insert(text.left(FirstLineLength(text)));
     }
 
 private:

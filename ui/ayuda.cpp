@@ -3,9 +3,9 @@
 #include <QResizeEvent>
 
 #include "ayuda_layout.h"
-#include "centred_placement.h"
 #include "controls.h"
 #include "icons.h"
+#include "placement.h"
 #include "read_only_text_box.h"
 
 namespace ui {
@@ -35,11 +35,11 @@ void Ayuda::ShowInFront() {
 }
 
 void Ayuda::Prepare() {
-    if (placement_->asked()) return;
+    if (placement_->state() != Placement::State::NotAsked) return;
     // Before the platform window: one made with the program's icon would
     // carry that first.
     setWindowIcon(HelpIcon());
-    placement_->ask();
+    placement_->follow();
 }
 
 void Ayuda::resizeEvent(QResizeEvent* event) {
@@ -49,8 +49,8 @@ void Ayuda::resizeEvent(QResizeEvent* event) {
 
 void Ayuda::load(const QWidget& mainWindow) {
     caja_->move(0, 0);
-    placement_ = new CentredPlacement(*this, mainWindow);
-    if (CentredPlacement::AskAtLoad()) Prepare();
+    placement_ = Placement::Centred(*this, mainWindow);
+    if (Placement::FrameKnownAtCreation()) Prepare();
 }
 
 }  // namespace ui

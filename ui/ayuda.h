@@ -8,7 +8,7 @@ class QResizeEvent;
 
 namespace ui {
 
-class CentredPlacement;
+class Placement;
 class ReadOnlyTextBox;
 
 // A top-level window of its own, not owned by the main window. Closing it
@@ -49,7 +49,7 @@ private:
     void load(const QWidget& mainWindow);
 
     ReadOnlyTextBox* caja_ = nullptr;
-    CentredPlacement* placement_ = nullptr;
+    Placement* placement_ = nullptr;
 };
 
 }  // namespace ui

@@ -86,13 +86,12 @@ QLabel* AddLabel(QWidget& parent, const ControlRow& row, const FontChoice& font,
 }
 
 QLineEdit* AddLineEdit(QWidget& parent, const ControlRow& row, const FontChoice& font) {
-    auto* edit = Placed(new QLineEdit(QString::fromUtf8(row.text), &parent), row, Qt::StrongFocus);
+    // A pasted line often ends in a line break, which the box would hold
+    // unseen.
+    auto* edit = Placed(new FirstLineEdit(QString::fromUtf8(row.text), &parent), row, Qt::StrongFocus);
     // A text box has no length limit of its own; Qt's default would cut a
     // long paste short without a word.
     edit->setMaxLength(std::numeric_limits<int>::max());
-    // A pasted line often ends in a line break, which the box would hold
-    // unseen.
-    edit->setValidator(new FirstLineOnly(edit));
     KeepPlatformColours(*edit);
     edit->setFont(Scaled(font));
     return edit;

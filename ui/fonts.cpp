@@ -17,15 +17,7 @@
 namespace ui {
 namespace {
 
-// Stand-ins for the Windows families that a Linux desktop seldom has, best
-// first. Each list ends in fonts that the package list installs, and the
-// style hint is the last resort where none of them is present.
-struct Fallback {
-    std::string_view family;
-    std::array<std::string_view, 2> substitutes;
-    QFont::StyleHint hint;
-};
-
+// Each list ends in fonts that the package list installs.
 constexpr Fallback kFallbacks[] = {
     // A bitmap font of fixed pitch: every digit of a number takes the same width.
     {"Fixedsys", {"DejaVu Sans Mono", "Liberation Mono"}, QFont::Monospace},
@@ -58,16 +50,18 @@ const Fallback* FallbackFor(std::string_view family) {
     return nullptr;
 }
 
-// The names are plain family names: the list of installed families answers
-// without the alias resolution of QFontDatabase::hasFamily, which costs
-// fontconfig a substitution pass per name. Read once: building the list
-// walks every installed font.
+// The names are plain family names: the list of families answers without
+// the alias resolution of QFontDatabase::hasFamily, which costs fontconfig
+// a substitution pass per name. The list holds the fonts that LoadFonts
+// gave Qt, which are all the installed faces of these families.
 bool IsInstalled(const QString& family) {
     static const QStringList installed = QFontDatabase::families();
     return installed.contains(family, Qt::CaseInsensitive);
 }
 
 }  // namespace
+
+std::span<const Fallback> LayoutFamilies() { return kFallbacks; }
 
 QFont ResolveFont(const FontChoice& wanted) {
     QFont font;

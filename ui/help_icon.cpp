@@ -78,9 +78,14 @@ const char* const kHelpIconXpm16[] = {
 };
 
 QIcon HelpIcon() {
-    QIcon icon;
-    icon.addPixmap(QPixmap(kHelpIconXpm32));
-    icon.addPixmap(QPixmap(kHelpIconXpm16));
+    // Decoded once: each help window is made anew, and the pixmaps of each
+    // new icon would fill Qt's pixmap cache with copies of their own.
+    static const QIcon icon = [] {
+        QIcon both;
+        both.addPixmap(QPixmap(kHelpIconXpm32));
+        both.addPixmap(QPixmap(kHelpIconXpm16));
+        return both;
+    }();
     return icon;
 }
 

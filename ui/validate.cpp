@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -17,8 +16,8 @@
 #include "check/cardcheck.h"
 #include "controls.h"
 #include "icons.h"
+#include "placement.h"
 #include "validate_layout.h"
-#include "verdict_box.h"
 
 namespace ui {
 
@@ -55,7 +54,15 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
 // The help window is no child of this one: it goes with the program.
 Validate::~Validate() { delete ayuda_; }
 
-void Validate::load() { ayuda_ = Ayuda::LoadHidden(*this); }
+void Validate::load() {
+    placement_ = Placement::Fixed(*this, geometry());
+    ayuda_ = Ayuda::LoadHidden(*this);
+}
+
+void Validate::afterFirstDrawing() {
+    if (ayuda_) ayuda_->Prepare();
+    if (placement_) placement_->follow();
+}
 
 void Validate::closeEvent(QCloseEvent* event) {
     event->accept();
@@ -76,16 +83,14 @@ void Validate::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (drawn_) return;
     drawn_ = true;
-    // Queued: the help window's round trips to the window system wait until
-    // this first drawing has gone to the screen.
-    if (ayuda_) QMetaObject::invokeMethod(ayuda_.data(), &Ayuda::Prepare, Qt::QueuedConnection);
+    Q_EMIT firstDrawn();
 }
 
 void Validate::validarPressed() {
     const QByteArray entry = cajadetexto_->text().toUtf8();
     const cardcheck::CheckResult result =
         cardcheck::CheckNumber(std::string_view(entry.constData(), static_cast<std::size_t>(entry.size())));
-    ShowVerdict(this, cardcheck::MessageFor(result));
+    verdictBox_.Show(cardcheck::MessageFor(result));
 }
 
 void Validate::quesestoPressed() {

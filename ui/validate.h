@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "verdict_box.h"
+
 class QCloseEvent;
 class QLineEdit;
 class QPaintEvent;
@@ -13,6 +15,7 @@ class QShowEvent;
 namespace ui {
 
 class Ayuda;
+class Placement;
 
 class Validate : public QWidget {
     Q_OBJECT
@@ -26,12 +29,22 @@ public:
     // The load handler: run once, after construction and before the first show.
     void load();
 
+    // What waits for the window's first drawing, so that the start costs
+    // nothing more: the help window's preparation, and the following of
+    // this window's frame, which may show that the window manager put it
+    // elsewhere than asked.
+    void afterFirstDrawing();
+
+Q_SIGNALS:
+    // The window has been drawn for the first time.
+    void firstDrawn();
+
 protected:
     // Closing this window, by its close box or by "Exit", ends the program.
     void closeEvent(QCloseEvent* event) override;
     // Shown by the program, the window asks to become the active one.
     void showEvent(QShowEvent* event) override;
-    // Drawn for the first time, the window lets the help window prepare.
+    // Drawn for the first time, the window says so.
     void paintEvent(QPaintEvent* event) override;
 
 private Q_SLOTS:
@@ -41,8 +54,11 @@ private Q_SLOTS:
 
 private:
     QLineEdit* cajadetexto_ = nullptr;
+    VerdictBox verdictBox_{*this};
     // The one help window; it deletes itself when the user closes it.
     QPointer<Ayuda> ayuda_;
+    // Keeps the client area at its place on the screen.
+    Placement* placement_ = nullptr;
     // Since the window's first drawing.
     bool drawn_ = false;
 };

@@ -249,6 +249,48 @@ class MainWindowTest(ProgramTestCase):
                 self.press(main, "salir")
                 self.assertEqual(program.wait_exit(), 0)
 
+    def test_a_shortened_paste_is_undone_alone(self):
+        """A paste that the box kept the first line of is one edit: the first
+        Ctrl+Z takes back the paste and leaves the typing before it."""
+        for name, selection in (("Ctrl+V", "CLIPBOARD"), ("middle button", "PRIMARY")):
+            with self.subTest(name):
+                program, main = self.start()
+                self.desktop.type_text("1234")
+                owner = ClipboardOwner("5678\n9", selection)
+                self.addCleanup(owner.stop)
+                if selection == "CLIPBOARD":
+                    self.desktop.key("v", "Control_L")
+                else:
+                    # To the right of the text, where the cursor goes to its end.
+                    left, top, width, height = map(px, client_place("cajadetexto"))
+                    client = self.desktop.client_rect(main)
+                    self.desktop.click(client.x + left + width - 4, client.y + top + height // 2, button=2)
+                self.assert_box_holds("12345678")
+                self.desktop.key("z", "Control_L")
+                self.assert_box_holds("1234")
+                self.press(main, "salir")
+                self.assertEqual(program.wait_exit(), 0)
+
+    def assert_box_holds(self, expected):
+        """Reads the number box back as a user would, all of it selected and
+        copied, until the copy holds `expected` or the deadline passes."""
+        self.desktop.key("a", "Control_L")
+        self.desktop.key("c", "Control_L")
+        clipboard = self.desktop.atom("CLIPBOARD")
+        held = []
+
+        def copied():
+            if self.desktop.d.get_selection_owner(clipboard) == X.NONE:
+                return False
+            held.append(self.desktop.clipboard_text())
+            return held[-1] == expected
+        try:
+            wait_until(copied, f"the box to hold {expected!r}")
+        except AssertionError:
+            self.fail(f"the box holds {held[-1:]!r}, not {expected!r}")
+        # Back to the end of the text, with nothing selected.
+        self.desktop.key("End")
+
     def test_leaves_no_process_behind(self):
         self.assertTrue(shutil.which("dbus-launch"),
                         "dbus-launch is not installed, so nothing could be started: install dbus-x11 (./test.sh does)")

@@ -9,6 +9,7 @@ import contextlib
 import fcntl
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -25,9 +26,12 @@ SCREEN = (1280, 1024)
 DISPLAYS_LOCK = "/tmp"
 
 # A window manager as a private display starts it: its name, its command,
-# the Debian package of the command, its environment, and whether it keeps
-# EWMH properties, whose check window then tells that it has taken over.
-WindowManager = collections.namedtuple("WindowManager", "name command package env ewmh", defaults=(None, {}, False))
+# the Debian package of the command, its environment, whether it keeps EWMH
+# properties, whose check window then tells that it has taken over, and the
+# program that the package installs where the command is a script of the tests.
+WindowManager = collections.namedtuple("WindowManager", "name command package env ewmh program",
+                                       defaults=(None, {}, False, None))
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The managers of the tests and the benchmarks; KWin and mutter as
 # compositors without compositing, for which Xvfb has no GL.
@@ -43,6 +47,10 @@ WINDOW_MANAGERS = {manager.name: manager for manager in (
     WindowManager("twm", ["twm"], "twm"),
     # Frames a window with nothing but an X border.
     WindowManager("cwm", ["cwm"], "cwm", ewmh=True),
+    # Puts a new window's frame corner, not its client's, at the place asked.
+    # On Xvfb it shows a dialog of its own ("ACPI Error"), which takes the focus.
+    WindowManager("enlightenment", [os.path.join(HERE, "enlightenment.sh")], "enlightenment", ewmh=True,
+                  program="enlightenment_start"),
 )}
 
 
@@ -82,16 +90,17 @@ class PrivateDisplay(Display):
         self.env.pop("WAYLAND_DISPLAY", None)
         self.wm = None
         if manager:
-            if manager.package and not shutil.which(manager.command[0]):
+            if manager.package and not shutil.which(manager.program or manager.command[0]):
                 self.close()
                 raise AssertionError(f"{manager.name} is not installed: install the package {manager.package} "
                                      "(./test.sh does)")
-            # Its settings and logs in the display's HOME, not the caller's.
+            # Its settings and logs in the display's HOME, not the caller's; a
+            # group of its own: the helpers that it starts end with it.
             own = {name: os.path.join(home, folder) for name, folder in (
                 ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"), ("XDG_DATA_HOME", ".local/share"))}
             self.wm = subprocess.Popen(manager.command, env=dict(self.env, **own, **manager.env),
-                                       stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
             wait_until(lambda: self.managed(manager.ewmh), f"{manager.name} to manage the screen", poll=0.05)
         # The pointer out of the way of both windows, so that no manager
         # focuses a window because the pointer happens to be over it.
@@ -104,9 +113,17 @@ class PrivateDisplay(Display):
 
     def close(self):
         if self.wm:
+            self.end_group(signal.SIGTERM)
             end(self.wm)
+            self.end_group(signal.SIGKILL)
         super().close()
         end(self.xvfb)
+
+    def end_group(self, how):
+        try:
+            os.killpg(self.wm.pid, how)
+        except ProcessLookupError:
+            pass
 
     def managed(self, ewmh):
         """Some client has taken the root window's redirection, and an EWMH

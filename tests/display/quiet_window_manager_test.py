@@ -5,7 +5,10 @@ question for the frame before the map and tells it only after, as KWin
 does. The number box has the focus at start, and the help window stands
 centred by its real frame, also after a reopen, unless the user has put it
 elsewhere before the frame was known: quiet_wm.py holds the frame back
-until the test has done that."""
+until the test has done that, and holds each step of a late frame until the
+test asks for it. Under a manager that puts the frame's corner, not the
+client's, at the place asked (enlightenment, and quiet_wm.py made to), both
+windows stand at their places all the same."""
 
 import os
 import sys
@@ -25,9 +28,13 @@ KINDS = [
     ("twm: frames, no EWMH", WINDOW_MANAGERS["twm"]),
     ("fluxbox: tells the frame only after the map", WINDOW_MANAGERS["fluxbox"]),
 ]
-QUIET_WM = WindowManager("the quiet window manager",
-                         [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")],
-                         ewmh=True)
+QUIET_WM_COMMAND = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "quiet_wm.py")]
+QUIET_WM = WindowManager("the quiet window manager", QUIET_WM_COMMAND, ewmh=True)
+FRAME_AT_ASKED_POINT = [
+    ("quiet_wm.py, made to", WindowManager("quiet_wm.py --frame-at-asked-point",
+                                           [*QUIET_WM_COMMAND, "--frame-at-asked-point"], ewmh=True)),
+    ("enlightenment", WINDOW_MANAGERS["enlightenment"]),
+]
 
 
 class QuietWindowManagerTest(PrivateDisplayTestCase):
@@ -103,6 +110,65 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
         help_window = program.wait_window(HELP_TITLE)
         self.tell_frame(screen, help_window)
         self.assert_centred(screen, help_window, "frame told after the map")
+
+    def test_a_frame_told_late_and_moved_later_still(self):
+        # Each step waits for the test: the frame told after the map, and
+        # then the frame moved back to where the window stood before it was
+        # told, as fluxbox moves its frame into place only after it has told
+        # the frame.
+        screen = self.session(QUIET_WM)
+        program, main = self.start(screen)
+        for when, move_back in (("told after the map", False), ("told after the map, then moved", True),
+                                ("reopened, told after the map, then moved", True)):
+            with self.subTest(when):
+                screen.press(main, "quesesto")
+                help_window = program.wait_window(HELP_TITLE)
+                try:
+                    unframed = screen.client_rect(help_window)
+                    self.tell_frame(screen, help_window)
+                    self.assert_centred(screen, help_window, f"{when}: the frame told")
+                    if move_back:
+                        self.move_frame(screen, help_window, unframed.x, unframed.y)
+                        self.assert_centred(screen, help_window, f"{when}: the frame moved")
+                finally:
+                    self.close_help(screen, program, help_window)
+
+    def test_a_manager_that_puts_the_frame_corner_at_the_asked_point(self):
+        for what, manager in FRAME_AT_ASKED_POINT:
+            with self.subTest(what):
+                screen = self.session(manager)
+                program, main = self.start(screen)
+                place = tuple(px(v) for v in MAIN_CLIENT)
+                try:
+                    wait_until(lambda: screen.client_rect(main) == place, "the main window's client area at its place")
+                except AssertionError:
+                    self.fail(f"the main window's client area stands at {screen.client_rect(main)}, not at {place}")
+                for when in ("first show", "after a reopen"):
+                    help_window = self.press_until_help(screen, program, main)
+                    # Told after the map: until then, centred by no frame would pass.
+                    wait_until(lambda: screen.frame_extents(help_window) not in (None, (0, 0, 0, 0)),
+                               f"{when}: the manager to tell the frame")
+                    self.assert_centred(screen, help_window, when)
+                    self.close_help(screen, program, help_window)
+
+    def press_until_help(self, screen, program, main):
+        """Presses "What's this?" until the help window comes: enlightenment
+        may take the first click on a window only to focus it."""
+        def pressed():
+            screen.press(main, "quesesto")
+            try:
+                return program.wait_window(HELP_TITLE, timeout=2)
+            except AssertionError:
+                return None
+        return wait_until(pressed, "the help window after pressing What's this?")
+
+    def move_frame(self, screen, window, x, y):
+        """Has quiet_wm.py move the window's frame so that its client area stands at (x, y)."""
+        note = event.ClientMessage(window=screen.root, client_type=screen.atom("CCV_MOVE_FRAME"),
+                                   data=(32, [window.id, x, y, 0, 0]))
+        screen.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        screen.d.sync()
+        wait_until(lambda: screen.prop(window, "CCV_FRAME_MOVED") is not None, "the manager to move the frame")
 
     def tell_frame(self, screen, window):
         note = event.ClientMessage(window=screen.root, client_type=screen.atom("CCV_TELL_FRAME"), data=(32, [0] * 5))

@@ -4,11 +4,22 @@ the window asks to stand, gives no window the focus, lists
 _NET_REQUEST_FRAME_EXTENTS and never answers it, and sets
 _NET_FRAME_EXTENTS on the mapped windows only when a client sends it the
 message CCV_TELL_FRAME, so that a test can act between the map and the
-frame. (twm and fluxbox show the other quiet ways: no EWMH at all, and the
-frame told right after the map.)
+frame. The message CCV_MOVE_FRAME (data: the client window, x, y) moves a
+client's frame so that the client stands at (x, y), as a manager that
+moves its frame into place after it has told it does (fluxbox); the
+manager sets CCV_FRAME_MOVED on the client once it has. (twm and fluxbox
+show the other quiet ways: no EWMH at all, and the frame told right after
+the map.)
 
-Run as: quiet_wm.py; it runs until it is ended.
+With --frame-at-asked-point it puts the frame's corner, not the client's,
+where a new window asks to stand, and tells the frame as soon as it maps
+the window, as enlightenment does; it still takes a later request of a
+mapped window as the place of its client.
+
+Run as: quiet_wm.py [--frame-at-asked-point]; it runs until it is ended.
 """
+
+import sys
 
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
@@ -16,10 +27,13 @@ from Xlib.protocol import event
 # Where the client stands in its frame window, and that window's border.
 LEFT, TOP, RIGHT, BOTTOM, BORDER = 4, 23, 4, 4, 2
 TELL = "CCV_TELL_FRAME"
+MOVE = "CCV_MOVE_FRAME"
+MOVED = "CCV_FRAME_MOVED"
 
 
 class QuietWindowManager:
-    def __init__(self):
+    def __init__(self, frame_at_asked_point=False):
+        self.frame_at_asked_point = frame_at_asked_point
         self.d = display.Display()
         self.root = self.d.screen().root
         self.frames = {}  # client id -> frame
@@ -57,7 +71,10 @@ class QuietWindowManager:
         self.clients[frame.id] = client
         client.change_save_set(X.SetModeInsert)
         client.reparent(frame, LEFT, TOP)
-        self.place(client, geometry.x, geometry.y, geometry.width, geometry.height)
+        x, y = geometry.x, geometry.y
+        if self.frame_at_asked_point:
+            x, y = x + LEFT + BORDER, y + TOP + BORDER
+        self.place(client, x, y, geometry.width, geometry.height)
 
     def tell_frame(self, client):
         client.change_property(self.atom("_NET_FRAME_EXTENTS"), Xatom.CARDINAL, 32,
@@ -70,6 +87,8 @@ class QuietWindowManager:
                 self.manage(client)
             client.map()
             self.frames[client.id].map()
+            if self.frame_at_asked_point:
+                self.tell_frame(client)
         elif note.type == X.ConfigureRequest:
             window = note.window
             if window.id in self.frames:
@@ -101,6 +120,13 @@ class QuietWindowManager:
         elif note.type == X.ClientMessage and note.client_type == self.atom(TELL):
             for frame in self.frames.values():
                 self.tell_frame(self.clients[frame.id])
+        elif note.type == X.ClientMessage and note.client_type == self.atom(MOVE):
+            window, x, y = note.data[1][:3]
+            if window in self.frames:
+                client = self.d.create_resource_object("window", window)
+                geometry = client.get_geometry()
+                self.place(client, x, y, geometry.width, geometry.height)
+                client.change_property(self.atom(MOVED), Xatom.CARDINAL, 32, [x, y])
         # _NET_REQUEST_FRAME_EXTENTS and every other message: no answer.
 
     def run(self):
@@ -110,4 +136,4 @@ class QuietWindowManager:
 
 
 if __name__ == "__main__":
-    QuietWindowManager().run()
+    QuietWindowManager(frame_at_asked_point="--frame-at-asked-point" in sys.argv[1:]).run()

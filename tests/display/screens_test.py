@@ -1,8 +1,9 @@
 """Where the windows stand when the screen is more than one plain monitor:
-two monitors side by side, a screen that changes size while the help window
-is hidden, a panel that keeps part of the screen for itself, Qt's scale
-factors, and cwm, which frames a window with nothing but an X border. Each
-case runs on an X display of its own."""
+two monitors side by side, a primary monitor that lies off the X screen, a
+screen that changes size while the help window is hidden, a panel that keeps
+part of the screen for itself, Qt's scale factors, and cwm, which frames a
+window with nothing but an X border. Each case runs on an X display of its
+own."""
 
 import subprocess
 import unittest
@@ -58,6 +59,27 @@ class ScreensTest(PrivateDisplayTestCase):
         wait_until(lambda: screen.outer_rect(main)[:2] == (100, 200), "openbox to move the main window to the left")
         help_window = self.open_help(screen, program, main)
         screen.wait_centred(help_window, "reopened with the main window on the left monitor", LEFT)
+
+    def test_every_window_on_the_screen_beside_a_primary_monitor_left_of_it(self):
+        # A monitor wholly left of the X screen's origin, which no pointer
+        # reaches: the main window keeps its place down from the monitor's
+        # top, moved across the least onto the screen.
+        size = (2048, 1536)
+        screen = self.session(OPENBOX, size=size)
+        self.xrandr(screen, "--setmonitor", "*NEG", "800/100x600/100+-800+0", "none")
+        wait_until(lambda: len(screen.root.xrandr_get_monitors().monitors) == 2, "the X server to list two monitors")
+
+        program, main = self.start(screen)
+
+        def reachable():
+            outer = screen.outer_rect(main)
+            return outer.x == 0 and screen.client_rect(main).y == px(MAIN_CLIENT[1])
+        try:
+            wait_until(reachable, "the main window on the screen")
+        except AssertionError:
+            self.fail(f"the main window stands at {screen.outer_rect(main)} with its frame, on a screen of {size}")
+        help_window = self.open_help(screen, program, main)
+        screen.wait_centred(help_window, "first show, the main window on the screen's own monitor", (0, 0, *size))
 
     def test_a_screen_that_changed_size_while_the_help_window_was_hidden(self):
         # Xvfb's screen cannot grow past the size that it starts with.

@@ -355,13 +355,14 @@ class Display:
             self._fake(X.KeyRelease, modifier)
         self.d.sync()
 
-    def click(self, x, y):
-        """A left click at a point of the screen; returns, once the window
-        manager has let it through to the window, the moment of the press."""
+    def click(self, x, y, button=1):
+        """A click, left unless told, at a point of the screen; returns, once
+        the window manager has let it through to the window, the moment of
+        the press."""
         self._fake(X.MotionNotify, x=x, y=y)
         pressed = time.monotonic()
-        self._fake(X.ButtonPress, 1)
-        self._fake(X.ButtonRelease, 1)
+        self._fake(X.ButtonPress, button)
+        self._fake(X.ButtonRelease, button)
         self.d.sync()
         # Polled often: a benchmark times what the click brings up from the press.
         wait_until(self._pointer_free, "the window manager to let the click through", poll=0.001)
@@ -530,19 +531,20 @@ PR_SET_CHILD_SUBREAPER = 36  # <linux/prctl.h>
 
 
 class ClipboardOwner:
-    """A client of the test's own that holds the CLIPBOARD with a text, as
-    the program that a user copied from does, and gives it as UTF-8 text to
-    whoever pastes, from a thread and a connection of its own, until it
-    stops or another client takes the CLIPBOARD."""
+    """A client of the test's own that holds the CLIPBOARD (or another
+    selection, such as the PRIMARY that a middle click pastes) with a text,
+    as the program that a user copied from does, and gives it as UTF-8 text
+    to whoever pastes, from a thread and a connection of its own, until it
+    stops or another client takes the selection."""
 
     TEXT_TARGETS = ("UTF8_STRING", "text/plain;charset=utf-8", "TEXT", "STRING")
 
-    def __init__(self, text):
+    def __init__(self, text, selection="CLIPBOARD"):
         if not text.isascii():
             raise ValueError("ClipboardOwner offers ASCII text, which STRING also holds")
         self.d = display.Display(os.environ["DISPLAY"])
         self.data = text.encode("ascii")
-        self.clipboard = self.d.intern_atom("CLIPBOARD")
+        self.clipboard = self.d.intern_atom(selection)
         self.targets_atom = self.d.intern_atom("TARGETS")
         self.text_targets = [self.d.intern_atom(name) for name in self.TEXT_TARGETS]
         self.window = self.d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
@@ -550,7 +552,7 @@ class ClipboardOwner:
         self.d.sync()
         if self.d.get_selection_owner(self.clipboard).id != self.window.id:
             self.d.close()
-            raise AssertionError("the test's window could not take the CLIPBOARD")
+            raise AssertionError(f"the test's window could not take the {selection}")
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()

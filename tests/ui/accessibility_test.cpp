@@ -386,8 +386,12 @@ void AccessibilityTest::numberBoxText() {
     QCOMPARE(box->text(), QStringLiteral("4539"));
     accessible->editableTextInterface()->replaceText(1, 3, QStringLiteral("0"));
     QCOMPARE(box->text(), QStringLiteral("409"));
-    // Through the box's validator, as a paste: the first line only.
+    // The first line only, as a paste, and undone as an edit.
     accessible->editableTextInterface()->insertText(3, QStringLiteral("1\n2"));
+    QCOMPARE(box->text(), QStringLiteral("4091"));
+    box->undo();
+    QVERIFY(!box->text().contains(u'1'));
+    box->redo();
     QCOMPARE(box->text(), QStringLiteral("4091"));
     accessible->editableTextInterface()->deleteText(3, 4);
     QCOMPARE(box->text(), QStringLiteral("409"));

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void pressingAgainLeavesPlaceAndSize();
     void pressingAgainRestoresAMinimisedWindow();
     void closeThenPressLoadsItAnew();
+    void windowLoadedAnewCarriesTheSameIcon();
     void endOfProgramDestroysIt_data();
     void endOfProgramDestroysIt();
 
@@ -111,6 +112,27 @@ void AyudaLifecycleTest::closeThenPressLoadsItAnew() {
     QCOMPARE(HelpTextBox(*again)->horizontalScrollBar()->value(), 0);
     QCOMPARE(HelpTextBox(*again)->textCursor().anchor(), 0);
     QCOMPARE(HelpTextBox(*again)->textCursor().position(), 0);
+}
+
+// The pixmaps of the window's icon, 32 x 32 and 16 x 16, by Qt's cache keys:
+// a window loaded anew carries the pixmaps decoded for the first, or each
+// window would leave copies of its own in Qt's pixmap cache.
+void AyudaLifecycleTest::windowLoadedAnewCarriesTheSameIcon() {
+    const auto iconKeys = [](const Ayuda& ayuda) {
+        const QIcon icon = ayuda.windowIcon();
+        return QList<qint64>{icon.pixmap(QSize(32, 32)).cacheKey(), icon.pixmap(QSize(16, 16)).cacheKey()};
+    };
+    QList<qint64> first;
+    for (int round = 1; round <= 3; ++round) {
+        const QPointer<Ayuda> ayuda = pressAndWait();
+        QVERIFY(ayuda);
+        const QList<qint64> keys = iconKeys(*ayuda);
+        QVERIFY(!ayuda->windowIcon().isNull());
+        if (round == 1) first = keys;
+        QVERIFY2(keys == first, qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY(ayuda->close());
+        QTRY_VERIFY(ayuda.isNull());
+    }
 }
 
 void AyudaLifecycleTest::endOfProgramDestroysIt_data() {

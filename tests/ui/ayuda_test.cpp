@@ -16,7 +16,7 @@
 #include "tests/support/window_driver.h"
 #include "ui/ayuda.h"
 #include "ui/ayuda_layout.h"
-#include "ui/frame_extents.h"
+#include "ui/placement.h"
 #include "ui/help_text.h"
 #include "ui/twips.h"
 
@@ -166,6 +166,8 @@ void AyudaTest::lateFrame_data() {
     QTest::newRow("hidden") << false << QPoint() << true;
     QTest::newRow("shown, where it was centred") << true << QPoint() << true;
     QTest::newRow("shown, moved by the user") << true << QPoint(-200, 90) << false;
+    // Where a manager put the frame's corner, not the client's, at the place asked.
+    QTest::newRow("shown, a frame's corner off") << true << QPoint(9, 52) << true;
 }
 
 // A frame that the window manager tells only after the load, or only once
@@ -175,8 +177,8 @@ void AyudaTest::lateFrame() {
     QFETCH(bool, shown);
     QFETCH(QPoint, movedBy);
     QFETCH(bool, centredAgain);
-    auto* frameExtents = ayuda_->findChild<ui::FrameExtents*>();
-    QVERIFY(frameExtents);
+    auto* placement = ayuda_->findChild<ui::Placement*>();
+    QVERIFY(placement);
     if (shown) {
         QVERIFY(driver::ShowHelp(*ayuda_));
     }
@@ -189,7 +191,7 @@ void AyudaTest::lateFrame() {
     const QMargins frame(9, 52, 9, 11);
     const std::optional<QPoint> standing = shown ? std::optional(before.topLeft()) : std::nullopt;
 
-    Q_EMIT frameExtents->changed(frame, standing);
+    placement->frameChanged(frame, standing);
 
     QCOMPARE(ayuda_->size(), kClientSize);
     if (!centredAgain) {

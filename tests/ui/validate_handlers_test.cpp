@@ -1,7 +1,9 @@
 // The presses of "Validate", and the keys that must press nothing.
 #include <QApplication>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void verdict_data();
     void verdict();
     void sameVerdictTwice();
+    void verdictBoxesDrawnFromTheSamePixmaps();
     void keysPressNothing_data();
     void keysPressNothing();
 
@@ -131,6 +134,67 @@ void ValidateHandlersTest::sameVerdictTwice() {
     QCOMPARE(dismisser.seen().at(0).title, title);
     QCOMPARE(dismisser.seen().at(1).title, title);
     QCOMPARE(box()->text(), QStringLiteral("4539451203987356"));
+}
+
+namespace {
+
+// The platform's style, with icons on the buttons of dialogs as desktops
+// such as GNOME and KDE have them.
+class IconsOnDialogButtons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+}  // namespace
+
+// Each verdict box draws its icon and its OK button's icon from the same
+// pixmaps as the box of the same style before it: each new pixmap stays in
+// Qt's pixmap cache.
+void ValidateHandlersTest::verdictBoxesDrawnFromTheSamePixmaps() {
+    const QString platformStyle = QApplication::style()->name();
+    QApplication::setStyle(new IconsOnDialogButtons(platformStyle));
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(platformStyle); });
+
+    // The pixmaps of each box, by Qt's cache keys, as it comes up; the
+    // dismisser answers it after.
+    class Watcher : public QObject {
+    public:
+        Watcher() { QCoreApplication::instance()->installEventFilter(this); }
+        ~Watcher() override { QCoreApplication::instance()->removeEventFilter(this); }
+        QList<QList<qint64>> keys;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() != QEvent::Show || box == nullptr) return false;
+            const QIcon ok = box->button(QMessageBox::Ok)->icon();
+            keys << QList<qint64>{box->iconPixmap().cacheKey(), ok.isNull() ? 0 : ok.pixmap(QSize(16, 16)).cacheKey()};
+            return false;
+        }
+    };
+
+    // Information, critical, and each again.
+    const QStringList entries{QStringLiteral("4539451203987356"), QStringLiteral("abc"),
+                              QStringLiteral("4539451203987357"), QStringLiteral("4539 4512")};
+    Watcher watcher;
+    BoxDismisser dismisser;
+    for (const QString& entry : entries) {
+        box()->setText(entry);
+        QTest::mouseClick(button("validar"), Qt::LeftButton);
+    }
+
+    QCOMPARE(dismisser.seen().size(), entries.size());
+    QCOMPARE(watcher.keys.size(), entries.size());
+    for (const QList<qint64>& keys : watcher.keys) QVERIFY2(keys.at(1) != 0, "an OK button without its icon");
+    QCOMPARE(watcher.keys.at(2), watcher.keys.at(0));
+    QCOMPARE(watcher.keys.at(3), watcher.keys.at(1));
+    // The button's icon is the same whatever the verdict.
+    QCOMPARE(watcher.keys.at(1).at(1), watcher.keys.at(0).at(1));
 }
 
 void ValidateHandlersTest::keysPressNothing_data() {

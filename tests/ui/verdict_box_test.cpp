@@ -19,7 +19,8 @@ void VerdictBoxTest::markupShownAsWritten() {
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     driver::BoxDismisser dismisser;
-    ui::ShowVerdict(&owner, {text, cardcheck::kStyleCritical, "A title"});
+    ui::VerdictBox verdicts(owner);
+    verdicts.Show({text, cardcheck::kStyleCritical, "A title"});
 
     QCOMPARE(dismisser.seen().size(), 1);
     const driver::SeenBox& seen = dismisser.seen().front();
