@@ -19,14 +19,14 @@ Ayuda::Ayuda() {
     caja_->setFocus();
 }
 
-Ayuda* Ayuda::LoadHidden(const QWidget& mainWindow) {
+Ayuda* Ayuda::loadHidden(const QWidget& mainWindow) {
     auto* ayuda = new Ayuda;
     ayuda->load(mainWindow);
     return ayuda;
 }
 
-void Ayuda::ShowInFront() {
-    Prepare();
+void Ayuda::showInFront() {
+    prepare();
     placement_->aboutToShow();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -34,7 +34,7 @@ void Ayuda::ShowInFront() {
     activateWindow();
 }
 
-void Ayuda::Prepare() {
+void Ayuda::prepare() {
     if (placement_->state() != Placement::State::NotAsked) return;
     // Before the platform window: one made with the program's icon would
     // carry that first.
@@ -49,8 +49,8 @@ void Ayuda::resizeEvent(QResizeEvent* event) {
 
 void Ayuda::load(const QWidget& mainWindow) {
     caja_->move(0, 0);
-    placement_ = Placement::Centred(*this, mainWindow);
-    if (Placement::FrameKnownAtCreation()) Prepare();
+    placement_ = Placement::centred(*this, mainWindow);
+    if (Placement::frameKnownAtCreation()) prepare();
 }
 
 }  // namespace ui

@@ -31,29 +31,29 @@ void PlaceClientArea(QWidget& window, const QRect& client) {
 
 }  // namespace
 
-Placement* Placement::Centred(QWidget& window, const QWidget& anchor) {
+Placement* Placement::centred(QWidget& window, const QWidget& anchor) {
     auto* placement = new Placement(window, &anchor, QRect());
     placement->readMonitor();
     placement->place(std::nullopt);
     return placement;
 }
 
-Placement* Placement::Fixed(QWidget& window, const QRect& client) {
+Placement* Placement::fixed(QWidget& window, const QRect& client) {
     auto* placement = new Placement(window, nullptr, client);
     placement->asked_.append(client.topLeft());
     return placement;
 }
 
-Placement::Placement(QWidget& window, const QWidget* anchor, const QRect& fixed)
-    : QObject(&window), window_(window), anchor_(anchor), fixed_(fixed) {}
+Placement::Placement(QWidget& window, const QWidget* anchor, const QRect& client)
+    : QObject(&window), window_(window), anchor_(anchor), fixed_(client) {}
 
-bool Placement::FrameKnownAtCreation() { return !x11::Active(); }
+bool Placement::frameKnownAtCreation() { return !x11::Active(); }
 
 void Placement::follow() {
     if (state_ != State::NotAsked) return;
     state_ = State::Following;
     window_.winId();
-    watcher_ = x11::FrameWatcher::Watch(*window_.windowHandle());
+    watcher_ = x11::FrameWatcher::watch(*window_.windowHandle());
     if (watcher_) {
         connect(watcher_, &x11::FrameWatcher::changed, this, &Placement::frameChanged);
         frameChanged(watcher_->frame(), watcher_->clientPosition());
@@ -115,8 +115,8 @@ void Placement::place(const std::optional<QPoint>& standing) {
     // Qt's whole logical pixels miss some device pixels at a fractional
     // scale, and each size and edge above is rounded: centred to the device
     // pixel, where the window system can place the window at any.
-    const bool centred = anchor_ && client == wanted && monitor_;
-    if (const auto device = centred && watcher_ ? watcher_->devicePixels(monitor_->name()) : std::nullopt) {
+    const bool centredAsWanted = anchor_ && client == wanted && monitor_;
+    if (const auto device = centredAsWanted && watcher_ ? watcher_->devicePixels(monitor_->name()) : std::nullopt) {
         const QPoint moved =
             watcher_->moveInDevicePixels(CentredClientPlace(device->monitor, device->client, device->frame));
         if (!asked(moved)) asked_.append(moved);

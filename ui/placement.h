@@ -63,15 +63,15 @@ class Placement : public QObject {
 public:
     // Centres `window`, which becomes the parent, on the monitor that holds
     // `anchor`, by no frame yet. `anchor` outlives it.
-    static Placement* Centred(QWidget& window, const QWidget& anchor);
+    static Placement* centred(QWidget& window, const QWidget& anchor);
     // Keeps the client area of `window`, which becomes the parent, at
     // `client` on the screen; it is placed there already.
-    static Placement* Fixed(QWidget& window, const QRect& client);
+    static Placement* fixed(QWidget& window, const QRect& client);
 
     // Whether the platform knows a window's frame as soon as its platform
     // window exists. Not on X11: there asking costs round trips to the window
     // manager, best made once the program's first window is up.
-    static bool FrameKnownAtCreation();
+    static bool frameKnownAtCreation();
 
     // What the placement knows and does, in the order that it comes to it.
     enum class State {
@@ -100,7 +100,7 @@ public:
     void frameChanged(const QMargins& frame, const std::optional<QPoint>& clientPosition);
 
 private:
-    Placement(QWidget& window, const QWidget* anchor, const QRect& fixed);
+    Placement(QWidget& window, const QWidget* anchor, const QRect& client);
 
     // Reads the monitor to centre on: the one that holds the anchor.
     void readMonitor();

@@ -55,12 +55,12 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
 Validate::~Validate() { delete ayuda_; }
 
 void Validate::load() {
-    placement_ = Placement::Fixed(*this, geometry());
-    ayuda_ = Ayuda::LoadHidden(*this);
+    placement_ = Placement::fixed(*this, geometry());
+    ayuda_ = Ayuda::loadHidden(*this);
 }
 
 void Validate::afterFirstDrawing() {
-    if (ayuda_) ayuda_->Prepare();
+    if (ayuda_) ayuda_->prepare();
     if (placement_) placement_->follow();
 }
 
@@ -90,12 +90,12 @@ void Validate::validarPressed() {
     const QByteArray entry = cajadetexto_->text().toUtf8();
     const cardcheck::CheckResult result =
         cardcheck::CheckNumber(std::string_view(entry.constData(), static_cast<std::size_t>(entry.size())));
-    verdictBox_.Show(cardcheck::MessageFor(result));
+    verdictBox_.show(cardcheck::MessageFor(result));
 }
 
 void Validate::quesestoPressed() {
-    if (!ayuda_) ayuda_ = Ayuda::LoadHidden(*this);
-    ayuda_->ShowInFront();
+    if (!ayuda_) ayuda_ = Ayuda::loadHidden(*this);
+    ayuda_->showInFront();
 }
 
 void Validate::salirPressed() { close(); }

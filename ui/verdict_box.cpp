@@ -19,7 +19,7 @@ QMessageBox::Icon IconForStyle(int style) noexcept {
 
 }  // namespace
 
-void VerdictBox::Show(const cardcheck::CheckMessage& message) {
+void VerdictBox::show(const cardcheck::CheckMessage& message) {
     // A box of its own each time: Qt (6.4) connects a window's focus object
     // to the application at each activation, and a dialog that its own
     // button hid keeps that connection, so one box shown again would gather

@@ -17,7 +17,7 @@ public:
     // Shows `message` in a box, modal over the owner, with its text, title
     // and the icon of its style (64 information, 16 critical, any other
     // none), and a single OK button; returns when it is dismissed.
-    void Show(const cardcheck::CheckMessage& message);
+    void show(const cardcheck::CheckMessage& message);
 
 private:
     QWidget& owner_;

@@ -251,7 +251,7 @@ private:
     bool given_ = true;
 };
 
-FrameWatcher* FrameWatcher::Watch(QWindow& window) {
+FrameWatcher* FrameWatcher::watch(QWindow& window) {
     xcb_connection_t* connection = Connection();
     if (!connection) return nullptr;
     window.create();

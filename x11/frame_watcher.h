@@ -35,7 +35,7 @@ public:
     // manager for it if it answers such questions; creates the platform
     // window if need be. None where Qt is not on X11, or the X server cannot
     // say which screen the window is on.
-    static FrameWatcher* Watch(QWindow& window);
+    static FrameWatcher* watch(QWindow& window);
     ~FrameWatcher() override;
 
     // The frame as far as it is known: no margins while the manager has not

@@ -190,7 +190,7 @@ public:
     // Takes one connection, reads what the client sends up to the line's end
     // and answers it with `answer` (nothing if nullopt), then waits for the
     // client to hang up; an empty answer hangs up at once.
-    void Serve(std::optional<std::string> answer) {
+    void serve(std::optional<std::string> answer) {
         thread_ = std::thread([this, answer] {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;
@@ -232,7 +232,7 @@ TEST(AnswersAsThisUser, ServerOfOursThatAnswersOk) {
     for (const Kind kind : {Kind::kPath, Kind::kAbstract}) {
         SCOPED_TRACE(kind == Kind::kPath ? "path" : "abstract");
         Server server(kind);
-        server.Serve(std::string("OK ") + kGuid + "\r\n");
+        server.serve(std::string("OK ") + kGuid + "\r\n");
         EXPECT_TRUE(AnswersAsThisUser(server.socket(), kPatience));
         // libdbus's first words, with this user's id in hex-coded decimal.
         std::string uid_hex;
@@ -258,7 +258,7 @@ TEST(AnswersAsThisUser, NoAnswerOrTheWrongOneIsNoBus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Server server(Kind::kAbstract);
-        server.Serve(c.answer);
+        server.serve(c.answer);
         EXPECT_FALSE(AnswersAsThisUser(server.socket(), kPatience));
     }
 }
@@ -291,7 +291,7 @@ TEST(AnswersAsThisUser, PathThatIsNoSocketFileIsNoBus) {
     // A link to a good socket: its owner is the link's target's, not the
     // file's that the address names.
     Server server(Kind::kPath);
-    server.Serve(std::string("OK ") + kGuid + "\r\n");
+    server.serve(std::string("OK ") + kGuid + "\r\n");
     const std::string link = server.directory() + "/link";
     ASSERT_EQ(::symlink(server.socket().name.c_str(), link.c_str()), 0);
     EXPECT_FALSE(AnswersAsThisUser({Kind::kPath, link, ""}, kPatience));

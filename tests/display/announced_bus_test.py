@@ -24,7 +24,7 @@ from Xlib import Xatom
 from private_display import WINDOW_MANAGERS, PrivateDisplayTestCase
 from privacy_test import Trace, TracedProgram, require_strace
 from program_texts import MAIN_TITLE
-from xdriver import DEADLINE, MARKER, SessionBus, end, marked, wait_until
+from xdriver import MARKER, SessionBus, end, marked, wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 GUID = "6844bd78a44e98aa30d969d26b3a65fe"

@@ -7,7 +7,7 @@ import shutil
 import tempfile
 import unittest
 
-from xdriver import ProgramTestCase
+from xdriver import ProgramTestCase, gtk_desktop
 
 
 def mapped_libraries(pid):
@@ -21,9 +21,7 @@ class StartTest(ProgramTestCase):
     def test_gtk_desktop_without_opengl(self):
         config = tempfile.mkdtemp(prefix="ccv-start-")
         self.addCleanup(shutil.rmtree, config, ignore_errors=True)
-        # GTK's accessibility bridge would announce a bus on the root window,
-        # where the display's later tests would find it.
-        environment = dict(os.environ, QT_QPA_PLATFORMTHEME="gtk3", XDG_CONFIG_HOME=config, NO_AT_BRIDGE="1")
+        environment = gtk_desktop(os.environ, config)
         environment.pop("GDK_GL", None)
         program, _main = self.start(environment)
         libraries = mapped_libraries(program.pid)

@@ -78,7 +78,7 @@ inline QStringList HelpLines() { return QString::fromLatin1(ui::kHelpText).split
 // Shows the help window in front, as "What's this?" does, and waits until
 // it is active; false when it does not become so in time.
 [[nodiscard]] inline bool ShowHelp(ui::Ayuda& ayuda) {
-    ayuda.ShowInFront();
+    ayuda.showInFront();
     return QTest::qWaitForWindowActive(&ayuda);
 }
 

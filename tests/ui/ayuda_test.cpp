@@ -88,7 +88,7 @@ private:
     QPointer<Ayuda> ayuda_;
 };
 
-void AyudaTest::init() { ayuda_ = Ayuda::LoadHidden(mainWindow_); }
+void AyudaTest::init() { ayuda_ = Ayuda::loadHidden(mainWindow_); }
 
 void AyudaTest::cleanup() { delete ayuda_; }
 

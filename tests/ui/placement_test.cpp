@@ -104,7 +104,7 @@ void PlacementTest::fixedPlaceThroughTheManagersWord() {
     window.setGeometry(place);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    Placement* placement = Placement::Fixed(window, place);
+    Placement* placement = Placement::fixed(window, place);
     placement->follow();
     // Where the window manager put it, as Qt learns it.
     window.setGeometry(QRect(told, place.size()));

@@ -20,7 +20,7 @@ void VerdictBoxTest::markupShownAsWritten() {
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
     driver::BoxDismisser dismisser;
     ui::VerdictBox verdicts(owner);
-    verdicts.Show({text, cardcheck::kStyleCritical, "A title"});
+    verdicts.show({text, cardcheck::kStyleCritical, "A title"});
 
     QCOMPARE(dismisser.seen().size(), 1);
     const driver::SeenBox& seen = dismisser.seen().front();
