@@ -10,8 +10,21 @@ source scripts/common.sh
 build_dir=${BUILD_DIR:-build}
 jobs=$(nproc)
 
+for tree in "$build_dir" "${FUZZ_BUILD_DIR:-$build_dir-fuzz}" "${ASAN_BUILD_DIR:-$build_dir-asan}"; do
+    check_build_tree "$tree"
+done
 ensure_build_deps all
-ensure_locales "${TEST_LOCALES[@]}"
+ensure_suite_deps
+
+# The suite's temporary files, and what programs put in TMPDIR for want of
+# a runtime directory, in a folder of its own that goes with the run.
+suite_tmp=$(mktemp -d "${TMPDIR:-/tmp}/ccv-suite.XXXXXX")
+trap 'rm -rf "$suite_tmp"' EXIT
+export TMPDIR=$suite_tmp
+if [[ ! -d ${XDG_RUNTIME_DIR:-} ]]; then
+    mkdir -m 700 "$TMPDIR/runtime"
+    export XDG_RUNTIME_DIR=$TMPDIR/runtime
+fi
 
 scripts/fuzz.sh "${FUZZ_BUILD_DIR:-$build_dir-fuzz}"
 scripts/sanitize.sh "${ASAN_BUILD_DIR:-$build_dir-asan}"

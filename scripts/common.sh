@@ -1,11 +1,11 @@
-# shellcheck shell=bash disable=SC2034  # the lists are read by the scripts that source this
+# shellcheck shell=bash
 # Shared by run.sh and test.sh: how to install the packages that the project
-# needs, and the locales of the tests. Sourced, not run. The packages are the
-# Build-Depends of debian/control; those only the suite needs carry the
-# <!nocheck> profile.
+# needs. Sourced, not run. The package build's are the Build-Depends of
+# debian/control (those only its tests need carry the <!nocheck> profile);
+# the program's own are the Depends and Recommends there; the rest of the
+# suite's are the Depends of debian/tests/control.
 
-# Compiled into the system's locales for the tests: tests/locales.txt.
-mapfile -t TEST_LOCALES < <(grep -Ev '^(#|$)' "$(dirname "${BASH_SOURCE[0]}")/../tests/locales.txt")
+ccv_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 step() { printf '==> %s\n' "$*"; }
 
@@ -34,10 +34,8 @@ ensure_packages() {
 ensure_build_deps() {
     local profile=${1:?ensure_build_deps: say all or name a build profile} unmet
     [[ $profile != all ]] || profile=
-    local root
-    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
     if command -v dpkg-checkbuilddeps >/dev/null; then
-        if unmet=$(cd "$root" && LC_ALL=C dpkg-checkbuilddeps ${profile:+-P "$profile"} 2>&1); then
+        if unmet=$(cd "$ccv_root" && LC_ALL=C dpkg-checkbuilddeps ${profile:+-P "$profile"} 2>&1); then
             step "All build dependencies${profile:+ (profile $profile)} of debian/control are installed"
             return
         fi
@@ -46,7 +44,7 @@ ensure_build_deps() {
         unmet="the build dependencies of debian/control (dpkg-dev is not installed yet)"
     fi
     step "Installing missing packages: $unmet"
-    (cd "$root" && apt_get build-dep ${profile:+-P "$profile"} ./)
+    (cd "$ccv_root" && apt_get build-dep ${profile:+-P "$profile"} ./)
 }
 
 # apt-get install or build-dep, quietly and without the recommended
@@ -57,6 +55,10 @@ ensure_build_deps() {
 apt_get() {
     local command=$1
     shift
+    if ((EUID != 0)) && ! command -v sudo >/dev/null; then
+        die "not root and no sudo: have root run \`apt-get update && apt-get $command --no-install-recommends" \
+            "$*\` in $PWD, then run $0 again as yourself"
+    fi
     # Another install (an unattended upgrade, a second build) may hold the
     # dpkg lock for a while: wait for it rather than fail.
     if [[ -z ${CCV_APT_UPDATED:-} ]]; then
@@ -77,23 +79,57 @@ as_root() {
     if ((EUID == 0)); then
         "$@"
     else
-        command -v sudo >/dev/null || die "not root and no sudo: run as root: $*"
+        command -v sudo >/dev/null || die "not root and no sudo: have root run \`$*\`"
         sudo "$@"
     fi
 }
 
-# Compiles those of the named locales (UTF-8) that are not installed yet from
-# the sources of the package locales into the system's locale archive.
-ensure_locales() {
-    local installed missing=() name
-    installed=$(locale -a)
-    for name in "$@"; do
-        grep -qx "$name.utf8" <<<"$installed" || missing+=("$name")
-    done
-    ((${#missing[@]} == 0)) && return
-    step "Generating locales: ${missing[*]/%/.UTF-8}"
-    for name in "${missing[@]}"; do
-        as_root localedef -i "$name" -f UTF-8 "$name.UTF-8" \
-            || die "localedef failed for $name.UTF-8: is the package locales installed?"
-    done
+# The package names of each FIELD of the Debian control file FILE (under
+# the top of the tree), one a line: without versions, architectures,
+# profiles, substitution variables and autopkgtest's @ entries; of
+# alternatives, the first.
+control_packages() {
+    local file=$ccv_root/$1 field=$2
+    [[ -f $file ]] || die "$file not found"
+    awk -v field="$field" '
+        /^#/ { next }
+        /^$/ { inside = 0; next }
+        /^[^ \t]/ { inside = tolower($0) ~ ("^" tolower(field) ":"); sub(/^[^:]*:/, "") }
+        inside { print }' "$file" \
+        | tr ',' '\n' \
+        | sed -E 's/\|.*//; s/\([^)]*\)|<[^>]*>|\[[^]]*\]//g; s/^[[:space:]]+|[[:space:]]+$//g' \
+        | grep -Ev '^$|^@|^[$][{]' | sort -u
+}
+
+# Installs what the program itself needs to run: its package's Depends
+# and Recommends.
+ensure_program_deps() {
+    local packages
+    mapfile -t packages < <(control_packages debian/control Depends; control_packages debian/control Recommends)
+    ensure_packages "${packages[@]}"
+}
+
+# Installs what the whole suite needs beyond the package build: the Depends
+# of the installed-package tests.
+ensure_suite_deps() {
+    local packages
+    mapfile -t packages < <(control_packages debian/tests/control Depends)
+    ensure_packages "${packages[@]}"
+}
+
+# Stops, saying what to do, when the build tree DIR belongs to another user
+# (one made by an earlier run as root, say), which this run could not write;
+# and says so when root builds in another user's clone, where the tree it
+# makes will be root's.
+check_build_tree() {
+    local tree=$1 owner clone_owner
+    if [[ -e $tree ]]; then
+        owner=$(stat -c %U "$tree")
+        [[ $(stat -c %u "$tree") == "$EUID" ]] \
+            || die "$tree/ belongs to $owner: remove it (sudo rm -rf $tree) or run $0 as $owner"
+    elif ((EUID == 0)) && [[ $(stat -c %u "$ccv_root") != 0 ]]; then
+        clone_owner=$(stat -c %U "$ccv_root")
+        step "Note: as root in $clone_owner's clone, $tree/ will belong to root; run $0 as $clone_owner" \
+            "(sudo is used for the installs), or give it back: sudo chown -R $clone_owner: $tree"
+    fi
 }

@@ -2,7 +2,8 @@
 # headless tests (tests/ui) and the real program on X (tests/display). Each
 # entry is a name, then the changes to the environment, in the syntax of
 # ENVIRONMENT_MODIFICATION, all separated by "|". The locales that these
-# name are the fixture user_locales (tests/check).
+# name are the fixture user_locales (tests/check), in CCV_TEST_LOCPATH.
+set(CCV_TEST_LOCPATH ${PROJECT_BINARY_DIR}/locales)
 set(CCV_HOSTILE_ENVIRONMENTS
     "locale_not_installed|LANG=set:xx_XX.UTF-8|LC_ALL=set:nonsense"
     "locale_malformed|LC_ALL=set:fr FR.UTF-8"
@@ -26,7 +27,7 @@ function(ccv_add_hostile_environment_tests prefix)
         add_test(NAME ${prefix}.${name} COMMAND ${ARG_UNPARSED_ARGUMENTS})
         set_tests_properties(${prefix}.${name} PROPERTIES
             ENVIRONMENT "${ARG_ENVIRONMENT}"
-            ENVIRONMENT_MODIFICATION "LC_ALL=unset:;LC_NUMERIC=unset:;LANG=unset:;${changes}"
+            ENVIRONMENT_MODIFICATION "LC_ALL=unset:;LC_NUMERIC=unset:;LANG=unset:;LOCPATH=set:${CCV_TEST_LOCPATH};${changes}"
             FIXTURES_REQUIRED user_locales
             ${ARG_PROPERTIES})
     endforeach()

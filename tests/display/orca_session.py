@@ -2,11 +2,12 @@
 nothing of the machine's own: on a private X display (Xvfb and openbox),
 with the session bus, accessibility bus and registry of atspi_session.py,
 speech-dispatcher with its dummy module playing into libao's null device,
-and Orca itself in a PID namespace of its own, in a HOME of its own.
+and Orca itself in a HOME of its own.
 
-Orca refuses to start while another Orca of the same user runs (it looks
-with pgrep), and `orca --replace` kills every one: in its own PID namespace
-it sees no other Orca, and no other Orca sees it to refuse.
+Orca refuses to start while another Orca of the same user runs, and `orca
+--replace` kills every one: own_orca.py starts it under a process name that
+no other Orca looks for, and has it look only for Orcas on its own display.
+That needs no namespace, which chroots and many containers refuse.
 
 Orca writes its debug log to a pseudo-terminal, which Python writes a line
 at a time, so that each utterance can be read the moment it is spoken; a
@@ -23,6 +24,7 @@ import threading
 import time
 import tty
 
+import own_orca
 from private_display import WINDOW_MANAGERS, PrivateDisplay
 from atspi_session import ScreenReaderSession
 from xdriver import DEADLINE, end, wait_until
@@ -41,9 +43,10 @@ START_MESSAGE = "Screen reader on."
 
 
 def missing_programs():
-    wanted = {"orca": "orca", "speech-dispatcher": "speech-dispatcher", "Xvfb": "xvfb", "openbox": "openbox",
-              "unshare": "util-linux"}
+    wanted = {"speech-dispatcher": "speech-dispatcher", "Xvfb": "xvfb", "openbox": "openbox"}
     missing = [package for program, package in wanted.items() if shutil.which(program) is None]
+    if not os.path.isfile(own_orca.LAUNCHER):
+        missing.append("orca")
     if not os.access("/usr/lib/speech-dispatcher-modules/sd_dummy", os.X_OK):
         missing.append("speech-dispatcher")
     return missing
@@ -154,15 +157,22 @@ class OrcaSession:
 
         self.log = DebugLog()
         prefs = os.path.join(home, "orca")
-        self.orca = subprocess.Popen(
-            ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child=SIGTERM",
-             "orca", "--disable", "braille,braille-monitor", "--debug-file", self.log.path, "--user-prefs", prefs],
-            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        # Where Orca prints why it would not start.
+        self.orca_output = os.path.join(self.work, "orca-output.log")
+        with open(self.orca_output, "wb") as output:
+            self.orca = subprocess.Popen(
+                ["/usr/bin/python3", own_orca.__file__,
+                 "--disable", "braille,braille-monitor", "--debug-file", self.log.path, "--user-prefs", prefs],
+                env=environment, stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
         self.wait_for(lambda said: START_MESSAGE in said, 0, "Orca to say that it runs")
 
     def _alive(self, process, name):
         if process.poll() is not None:
-            raise AssertionError(f"{name} ended with status {process.returncode}")
+            printed = ""
+            if process is self.orca:
+                with open(self.orca_output, encoding="utf-8", errors="replace") as output:
+                    printed = f"; it printed: {output.read().strip()!r}"
+            raise AssertionError(f"{name} ended with status {process.returncode}{printed}")
         return True
 
     def mark(self):

@@ -186,6 +186,9 @@ def require_strace():
                 scope = scope_file.read().strip()
         except OSError:
             scope = "not set (no Yama)"
+        if "Operation not permitted" in probe.stderr:
+            raise unittest.SkipTest(f"this machine refuses ptrace, which strace needs "
+                                    f"(kernel.yama.ptrace_scope {scope}, or a container's seccomp filter)")
         raise AssertionError(
             f"strace cannot trace a program here (status {probe.returncode}: {probe.stderr.strip()}); "
             f"kernel.yama.ptrace_scope is {scope}. This test needs ptrace: run it as root, or with "

@@ -22,8 +22,8 @@ from xdriver import Display, Program, end, program_path, wait_until
 SCREEN = (1280, 1024)
 # X servers of different kinds can take one display number when they start
 # at the same moment: xsession.sh starts its servers under this lock, and so
-# does this.
-DISPLAYS_LOCK = os.path.join(os.environ.get("TMPDIR") or "/tmp", "ccvalidator-displays.lock")
+# does this. It is the folder where every X server takes its number.
+DISPLAYS_LOCK = "/tmp"
 
 # A window manager as a private display starts it: its name, its command,
 # the Debian package of the command, its environment, whether it keeps EWMH
@@ -56,8 +56,8 @@ WINDOW_MANAGERS = {manager.name: manager for manager in (
 
 @contextlib.contextmanager
 def displays_locked():
-    # Read-only, as another user's lock may be; Xvfb inherits no descriptor of it.
-    lock = os.open(DISPLAYS_LOCK, os.O_RDONLY | os.O_CREAT, 0o666)
+    # Xvfb inherits no descriptor of it.
+    lock = os.open(DISPLAYS_LOCK, os.O_RDONLY | os.O_DIRECTORY)
     try:
         fcntl.flock(lock, fcntl.LOCK_EX)
         yield
@@ -94,9 +94,13 @@ class PrivateDisplay(Display):
                 self.close()
                 raise AssertionError(f"{manager.name} is not installed: install the package {manager.package} "
                                      "(./test.sh does)")
-            # A group of its own: the helpers that it starts end with it.
-            self.wm = subprocess.Popen(manager.command, env=dict(self.env, **manager.env), stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            # Its settings and logs in the display's HOME, not the caller's; a
+            # group of its own: the helpers that it starts end with it.
+            own = {name: os.path.join(home, folder) for name, folder in (
+                ("XDG_CONFIG_HOME", ".config"), ("XDG_CACHE_HOME", ".cache"), ("XDG_DATA_HOME", ".local/share"))}
+            self.wm = subprocess.Popen(manager.command, env=dict(self.env, **own, **manager.env),
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                       start_new_session=True)
             wait_until(lambda: self.managed(manager.ewmh), f"{manager.name} to manage the screen", poll=0.05)
         # The pointer out of the way of both windows, so that no manager
         # focuses a window because the pointer happens to be over it.

@@ -134,6 +134,10 @@ class XfceSession:
     def close(self):
         end(self.process)
         self.connection.close_sync(None)
+        # libICE never removes the socket that the session manager listened
+        # on, named by its process in the one folder that libICE uses.
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(f"/tmp/.ICE-unix/{self.process.pid}")
 
 
 def set_up_home(home, announce_to):

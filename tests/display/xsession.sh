@@ -37,11 +37,11 @@ xsession_launch() {
 # X servers of different kinds pick their display numbers each in their own
 # way, and two that start at the same moment can pick the same one (Xvfb
 # takes a lock file that XWayland has made and not yet written for stale).
-# These sessions start one at a time, under a lock that no server inherits.
-xsession_lock_file=${TMPDIR:-/tmp}/ccvalidator-displays.lock
+# These sessions start one at a time, under a lock that no server inherits:
+# the folder where every X server takes its number, /tmp whatever TMPDIR
+# says, which is there for every user and every checkout, and stays.
 xsession_lock_displays() {
-    { : >>"$xsession_lock_file"; } 2>/dev/null || true  # another user's may be read-only
-    exec {xsession_lock}<"$xsession_lock_file"
+    exec {xsession_lock}</tmp
     flock "$xsession_lock"
 }
 xsession_unlock_displays() { exec {xsession_lock}<&-; }
@@ -50,8 +50,29 @@ xsession_unlock_displays() { exec {xsession_lock}<&-; }
 # shellcheck disable=SC2009  # pgrep cannot leave zombies out
 xsession_group_runs() { ps -o stat= --sid "$1" | grep -qv '^Z'; }
 
+# Removes the lock file and socket of each X display whose lock names one of
+# the processes PIDS, all ended: mutter's XWayland leaves them when mutter
+# ends, and the next server would take them for another's.
+xsession_remove_displays_of() {
+    local lock pid number
+    for lock in /tmp/.X*-lock; do
+        [[ -f $lock ]] || continue
+        pid=$(tr -d ' \n' <"$lock" 2>/dev/null) || continue
+        if [[ " $* " != *" $pid "* ]] || kill -0 "$pid" 2>/dev/null; then
+            continue
+        fi
+        number=${lock#/tmp/.X}
+        number=${number%-lock}
+        rm -f "$lock" "/tmp/.X11-unix/X$number"
+    done
+}
+
 xsession_stop() {
-    local i group deadline
+    local i group deadline pids=()
+    # Every process of the session, before they end.
+    for group in "${xsession_groups[@]}"; do
+        mapfile -t -O "${#pids[@]}" pids < <(ps -o pid= --sid "$group" | tr -d ' ')
+    done
     for ((i = ${#xsession_groups[@]} - 1; i >= 0; i--)); do
         group=${xsession_groups[i]}
         kill -TERM -- "-$group" 2>/dev/null || true
@@ -64,6 +85,7 @@ xsession_stop() {
         fi
         wait "$group" 2>/dev/null || true
     done
+    ((${#pids[@]} == 0)) || xsession_remove_displays_of "${pids[@]}"
     xsession_groups=()
     xsession_bus=''
     if [[ -n ${xsession_dir:-} ]]; then
@@ -251,7 +273,11 @@ xsession_openbox() {
     # warns on every start without one.
     mkdir -m 700 "$xsession_dir/runtime"
     export XDG_RUNTIME_DIR="$xsession_dir/runtime"
-    xsession_manage openbox openbox --sm-disable
+    # openbox reads its settings from HOME and writes its log there: give it
+    # the session's own, not the user's.
+    mkdir -m 700 "$xsession_dir/openbox-home"
+    xsession_manage openbox env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+        HOME="$xsession_dir/openbox-home" openbox --sm-disable
 }
 
 xsession_mutter_x11() {

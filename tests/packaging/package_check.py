@@ -407,6 +407,21 @@ def font_package(family):
     return owners.stdout.split(":")[0], path
 
 
+def check_platform_plugin_pulled_in(depends):
+    """Qt loads its X11 platform plugin at run time, so no library link
+    names it: the package that holds it must come with Depends all the
+    same, and no package that the program never loads from."""
+    plugins = run(["qmake6", "-query", "QT_INSTALL_PLUGINS"]).strip()
+    path = os.path.join(plugins, "platforms", "libqxcb.so")
+    owners = subprocess.run(["dpkg-query", "--search", path], capture_output=True, text=True)
+    expect(owners.returncode == 0, f"no package holds {path}, Qt's X11 platform plugin")
+    package = owners.stdout.split(":")[0]
+    expect(package in pulled_in(depends), f"package: Depends pull in no {package}, which holds {path}")
+    named = [names[0] for names in relations(depends)]
+    expect("qt6-qpa-plugins" not in named, "package: Depends name qt6-qpa-plugins, whose plugins the program never loads")
+    show(f"package: Qt's X11 platform plugin from {package}, pulled in by Depends")
+
+
 def check_fonts_pulled_in(depends, source):
     """Where the Windows fonts are missing, as on any Debian system, the
     windows take the stand-ins, and without those the title overruns its
@@ -445,7 +460,7 @@ def copy_source(source, copy):
     shutil.copytree(source, copy, symlinks=True, ignore=lambda directory, names: [
         name for name in names
         if os.path.samefile(directory, source) and any(name.startswith(prefix) for prefix in top)])
-    for leftover in (".debhelper", "ccvalidator", "debhelper-build-stamp", "files"):
+    for leftover in (".debhelper", "ccvalidator", "debhelper-build-stamp", "files", "ccvalidator.debhelper.log"):
         path = os.path.join(copy, "debian", leftover)
         if os.path.isdir(path):
             shutil.rmtree(path)
@@ -471,8 +486,7 @@ def check_deb(deb, work, staged, source):
     depends = [names[0] for names in relations(fields.get("Depends", ""))]
     for library in ("libqt6widgets6", "libqt6gui6", "libc6", "libstdc++6", "libxcb1", "libxcb-ewmh2"):
         expect(library in depends, f"package: Depends names no {library}: {fields.get('Depends')!r}")
-    # Qt's platform plugins are loaded at run time, so no library link names them.
-    expect("qt6-qpa-plugins" in depends, f"package: Depends names no X11 platform plugin: {fields.get('Depends')!r}")
+    check_platform_plugin_pulled_in(fields["Depends"])
     expect(["qt6-wayland"] in relations(fields.get("Recommends", "")),
            f"package: Recommends no qt6-wayland: {fields.get('Recommends')!r}")
     for key in ("Maintainer", "Description", "Architecture"):
@@ -502,7 +516,10 @@ def check_deb(deb, work, staged, source):
         expect(same, f"package: /usr/{relative} differs from the one the build installs")
     show(f"package: holds /usr/{', /usr/'.join(sorted(packaged))}")
     program = os.path.join(root, installed_files()["program"])
-    check_note(program)
+    metadata = check_note(program)
+    expect(metadata.get("architecture") == fields["Architecture"],
+           f"the note of the packaged program names the architecture {metadata.get('architecture')!r}, "
+           f"the package {fields['Architecture']!r}")
     check_no_search_path(program)
     return program
 
@@ -516,14 +533,23 @@ def debian(source, build, work):
     copy_source(source, copy)
     step(f"dpkg-buildpackage -us -uc -b in a copy of the source, {copy}")
     log = os.path.join(work, "dpkg-buildpackage.log")
-    environment = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={len(os.sched_getaffinity(0))}")
+    # lintian and the tools of the build keep their temporary files in the
+    # work folder, not the machine's /tmp.
+    scratch = os.path.join(work, "tmp")
+    os.makedirs(scratch)
+    environment = dict(os.environ, DEB_BUILD_OPTIONS=f"parallel={len(os.sched_getaffinity(0))}", TMPDIR=scratch)
     with open(log, "w") as out:
         built = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=copy, env=environment,
                                stdout=out, stderr=subprocess.STDOUT)
+    with open(log) as f:
+        logged = f.read()
     if built.returncode != 0:
-        with open(log) as f:
-            tail = f.readlines()[-40:]
+        tail = logged.splitlines(keepends=True)[-40:]
         raise Failure(f"dpkg-buildpackage failed with status {built.returncode} (log: {log}):\n{''.join(tail)}")
+    # The package build runs the headless tests, all of them passed.
+    tested = re.search(r"^100% tests passed, 0 tests failed out of (\d+)$", logged, re.M)
+    expect(tested and int(tested.group(1)) > 0, f"dpkg-buildpackage ran no tests in dh_auto_test (log: {log})")
+    show(f"dh_auto_test: {tested.group(0)}")
     version = expected("CCV_VERSION")
     arch = run(["dpkg", "--print-architecture"]).strip()
     deb = os.path.join(work, f"{PROGRAM}_{version}_{arch}.deb")
@@ -533,7 +559,7 @@ def debian(source, build, work):
     step("lintian --pedantic on the package")
     changes = os.path.join(work, f"{PROGRAM}_{version}_{arch}.changes")
     linted = subprocess.run(["lintian", "--pedantic", "--display-info", "--fail-on", "error,warning", changes],
-                            capture_output=True, text=True)
+                            capture_output=True, text=True, env=environment)
     tags = [line for line in linted.stdout.splitlines() if re.match(r"[EWIPX]: ", line)]
     for tag in tags:
         show(f"lintian: {tag}")
