@@ -153,6 +153,25 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
                 finally:
                     self.close_help(screen, program, help_window)
 
+    def test_a_frame_told_before_the_manager_has_put_it_in_place(self):
+        # As fluxbox frames a window: the frame told while it stands a pixel
+        # off, a place that the manager never tells the client, then put in
+        # place and told again. The place in passing is no user's move.
+        screen = self.session(QUIET_WM)
+        program, main = self.start(screen)
+        for when in ("first show", "after a reopen"):
+            with self.subTest(when):
+                screen.press(main, "quesesto")
+                help_window = program.wait_window(HELP_TITLE)
+                try:
+                    self.tell_frame(screen, help_window, in_passing=True)
+                    # A verdict comes only after the program has handled what came before.
+                    self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
+                    self.send(screen, "CCV_RELEASE")
+                    self.assert_centred(screen, help_window, when)
+                finally:
+                    self.close_help(screen, program, help_window)
+
     def test_a_manager_that_puts_the_frame_corner_at_the_asked_point(self):
         for what, manager in FRAME_AT_ASKED_POINT:
             with self.subTest(what):
@@ -195,10 +214,11 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
         screen.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         screen.d.sync()
 
-    def tell_frame(self, screen, window, notes=1, hold=False):
-        """Has quiet_wm.py tell the frame, in `notes` notes running, and, with
-        `hold`, hold the program's requests to move until CCV_RELEASE."""
-        self.send(screen, "CCV_TELL_FRAME", (notes, int(hold), 0, 0, 0))
+    def tell_frame(self, screen, window, notes=1, hold=False, in_passing=False):
+        """Has quiet_wm.py tell the frame, in `notes` notes running; with
+        `hold`, hold the program's requests to move until CCV_RELEASE; with
+        `in_passing`, with the frame a pixel off until CCV_RELEASE."""
+        self.send(screen, "CCV_TELL_FRAME", (notes, int(hold), int(in_passing), 0, 0))
         wait_until(lambda: screen.prop(window, "_NET_FRAME_EXTENTS") is not None, "the manager to tell the frame")
 
 

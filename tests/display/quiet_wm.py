@@ -14,7 +14,11 @@ move until the message CCV_RELEASE, then handles them all at once and puts
 each client so moved back where it stood before them: a busy fluxbox tells
 the frame in several notes, answers the program's requests late, and then
 moves its frame to its own earlier place, so that the program reads that
-place again, several times, after it has asked for another. (twm and fluxbox
+place again, several times, after it has asked for another. As a third
+datum, if not 0, the manager first tells the frame with each client's frame
+a pixel above its place, unannounced to the client, and only CCV_RELEASE
+puts the frame in place and tells the frame again, as fluxbox does while it
+frames a window. (twm and fluxbox
 show the other quiet ways: no EWMH at all, and the frame told right after
 the map.)
 
@@ -46,6 +50,7 @@ class QuietWindowManager:
         self.root = self.d.screen().root
         self.frames = {}  # client id -> frame
         self.held = None  # the clients' requests to move, while they are held
+        self.in_passing = []  # the clients whose frames stand a pixel above their places
         self.clients = {}  # frame id -> client
         self.root.change_attributes(event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.announce()
@@ -129,10 +134,13 @@ class QuietWindowManager:
             del self.clients[frame.id]
             frame.destroy()
         elif note.type == X.ClientMessage and note.client_type == self.atom(TELL):
-            notes, hold = note.data[1][:2]
+            notes, hold, in_passing = note.data[1][:3]
             if hold:
                 self.held = []
             for frame in self.frames.values():
+                if in_passing:
+                    frame.configure(y=frame.get_geometry().y - 1)
+                    self.in_passing.append(self.clients[frame.id])
                 for _ in range(max(notes, 1)):
                     self.tell_frame(self.clients[frame.id])
         elif note.type == X.ClientMessage and note.client_type == self.atom(RELEASE):
@@ -150,6 +158,15 @@ class QuietWindowManager:
             for client, *place in before.values():
                 self.place(client, *place)
             self.d.ungrab_server()
+            in_passing, self.in_passing = self.in_passing, []
+            for client in in_passing:
+                if client.id in self.frames:
+                    frame = self.frames[client.id]
+                    frame.configure(y=frame.get_geometry().y + 1)
+                    self.tell_frame(client)
+                    origin = self.root.translate_coords(client, 0, 0)
+                    geometry = client.get_geometry()
+                    self.place(client, origin.x, origin.y, geometry.width, geometry.height)
         elif note.type == X.ClientMessage and note.client_type == self.atom(MOVE):
             window, x, y = note.data[1][:3]
             if window in self.frames:
