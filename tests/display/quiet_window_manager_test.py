@@ -133,44 +133,34 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
                 finally:
                     self.close_help(screen, program, help_window)
 
-    def test_a_frame_told_in_several_notes_and_a_place_taken_back(self):
-        # As fluxbox on a loaded machine: the frame told in a burst of
-        # notes, the program's requests answered late, and then the frame
-        # put back at the manager's earlier place, which the program reads
-        # again after the answers.
-        screen = self.session(QUIET_WM)
-        program, main = self.start(screen)
-        for when in ("first show", "after a reopen"):
-            with self.subTest(when):
-                screen.press(main, "quesesto")
-                help_window = program.wait_window(HELP_TITLE)
-                try:
-                    self.tell_frame(screen, help_window, notes=4, hold=True)
-                    # A verdict comes only after the program has handled what came before.
-                    self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
-                    self.send(screen, "CCV_RELEASE")
-                    self.assert_centred(screen, help_window, when)
-                finally:
-                    self.close_help(screen, program, help_window)
-
-    def test_a_frame_told_before_the_manager_has_put_it_in_place(self):
-        # As fluxbox frames a window: the frame told while it stands a pixel
-        # off, a place that the manager never tells the client, then put in
-        # place and told again. The place in passing is no user's move.
-        screen = self.session(QUIET_WM)
-        program, main = self.start(screen)
-        for when in ("first show", "after a reopen"):
-            with self.subTest(when):
-                screen.press(main, "quesesto")
-                help_window = program.wait_window(HELP_TITLE)
-                try:
-                    self.tell_frame(screen, help_window, in_passing=True)
-                    # A verdict comes only after the program has handled what came before.
-                    self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
-                    self.send(screen, "CCV_RELEASE")
-                    self.assert_centred(screen, help_window, when)
-                finally:
-                    self.close_help(screen, program, help_window)
+    def test_a_busy_fluxbox_road_to_the_frame(self):
+        # Each road as a busy fluxbox takes it, held by quiet_wm.py until the
+        # program has handled all that came before, then released.
+        roads = [
+            # The frame told in a burst of notes, the program's requests
+            # answered late, and then the frame put back at the manager's
+            # earlier place, which the program reads again after the answers.
+            ("told in several notes, a place taken back", dict(notes=4, hold=True)),
+            # The frame told while it stands a pixel off, a place that the
+            # manager never tells the client, then put in place and told
+            # again: the place in passing is no user's move.
+            ("told before the manager has put it in place", dict(in_passing=True)),
+        ]
+        for road, tell in roads:
+            screen = self.session(QUIET_WM)
+            program, main = self.start(screen)
+            for when in ("first show", "after a reopen"):
+                with self.subTest(f"{road}: {when}"):
+                    screen.press(main, "quesesto")
+                    help_window = program.wait_window(HELP_TITLE)
+                    try:
+                        self.tell_frame(screen, help_window, **tell)
+                        # A verdict comes only after the program has handled what came before.
+                        self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
+                        self.send(screen, "CCV_RELEASE")
+                        self.assert_centred(screen, help_window, f"{road}: {when}")
+                    finally:
+                        self.close_help(screen, program, help_window)
 
     def test_a_manager_that_puts_the_frame_corner_at_the_asked_point(self):
         for what, manager in FRAME_AT_ASKED_POINT:
