@@ -158,7 +158,12 @@ public:
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listener_ < 0) std::abort();
         if (kind == Kind::kPath) {
-            std::string directory = (std::filesystem::temp_directory_path() / "ccv-bus-XXXXXX").string();
+            // A socket's path must fit sun_path, and the address check takes
+            // at most 99 bytes: a deep TMPDIR (a package build's) gives way
+            // to /tmp.
+            std::filesystem::path base = std::filesystem::temp_directory_path();
+            if (base.native().size() + std::string_view("/ccv-bus-XXXXXX/bus").size() > 99) base = "/tmp";
+            std::string directory = (base / "ccv-bus-XXXXXX").string();
             if (!::mkdtemp(directory.data())) std::abort();
             directory_ = directory;
             socket_.name = directory + "/bus";
@@ -168,6 +173,7 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::size_t offset = kind == Kind::kAbstract ? 1 : 0;
+        if (offset + socket_.name.size() >= sizeof address.sun_path) std::abort();
         std::memcpy(address.sun_path + offset, socket_.name.data(), socket_.name.size());
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + socket_.name.size() +
                                                    (kind == Kind::kPath ? 1 : 0));
