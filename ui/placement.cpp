@@ -86,6 +86,12 @@ void Placement::frameChanged(const QMargins& frame, const std::optional<QPoint>&
         // away from it, where a manager put the frame's corner, not the
         // client's, at the place asked (enlightenment does at the map).
         if (!asked(*clientPosition) && !asked(*clientPosition - QPoint(frame.left(), frame.top()))) {
+            // A manager tells the client each place that it gives it
+            // (ICCCM), a user's move among them, and Qt takes it. One that
+            // it has not told is a place in passing while it frames the
+            // window (fluxbox tells its frame before it has put it in place):
+            // its next word tells more.
+            if (*clientPosition != window_.geometry().topLeft()) return;
             state_ = State::LeftToUser;
             if (watcher_) watcher_->deleteLater();
             return;

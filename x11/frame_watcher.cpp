@@ -302,7 +302,21 @@ QPoint FrameWatcher::moveInDevicePixels(const QPoint& place) const {
     return (QPointF(place) / window_.devicePixelRatio()).toPoint();
 }
 
-void FrameWatcher::lookLater() { QMetaObject::invokeMethod(this, &FrameWatcher::look, Qt::QueuedConnection); }
+void FrameWatcher::lookLater() {
+    // One look for all the events before it: it reads where things stand
+    // then. A look for each would tell the same frame and place once per
+    // event (fluxbox tells a frame in three), which the placement would
+    // count as the manager telling it again and again.
+    if (lookPending_) return;
+    lookPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            lookPending_ = false;
+            look();
+        },
+        Qt::QueuedConnection);
+}
 
 void FrameWatcher::look() {
     const qreal ratio = window_.devicePixelRatio();

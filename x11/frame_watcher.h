@@ -75,14 +75,16 @@ private:
     class Events;
     explicit FrameWatcher(QWindow& window);
 
-    // Reads the frame and the place once Qt has taken the event that
-    // announced them (Qt reads the frame from the same events).
+    // Reads the frame and the place once Qt has taken the events that
+    // announced them (Qt reads the frame from the same events): once for
+    // all the events that come before the read.
     void lookLater();
     void look();
 
     QWindow& window_;
     QMargins frame_;
     std::optional<QPoint> position_;
+    bool lookPending_ = false;
     std::unique_ptr<Events> events_;
 };
 

@@ -133,6 +133,35 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
                 finally:
                     self.close_help(screen, program, help_window)
 
+    def test_a_busy_fluxbox_road_to_the_frame(self):
+        # Each road as a busy fluxbox takes it, held by quiet_wm.py until the
+        # program has handled all that came before, then released.
+        roads = [
+            # The frame told in a burst of notes, the program's requests
+            # answered late, and then the frame put back at the manager's
+            # earlier place, which the program reads again after the answers.
+            ("told in several notes, a place taken back", dict(notes=4, hold=True)),
+            # The frame told while it stands a pixel off, a place that the
+            # manager never tells the client, then put in place and told
+            # again: the place in passing is no user's move.
+            ("told before the manager has put it in place", dict(in_passing=True)),
+        ]
+        for road, tell in roads:
+            screen = self.session(QUIET_WM)
+            program, main = self.start(screen)
+            for when in ("first show", "after a reopen"):
+                with self.subTest(f"{road}: {when}"):
+                    screen.press(main, "quesesto")
+                    help_window = program.wait_window(HELP_TITLE)
+                    try:
+                        self.tell_frame(screen, help_window, **tell)
+                        # A verdict comes only after the program has handled what came before.
+                        self.assertEqual(self.verdict(screen, program, main), VERDICTS["NonNumeric"].title)
+                        self.send(screen, "CCV_RELEASE")
+                        self.assert_centred(screen, help_window, f"{road}: {when}")
+                    finally:
+                        self.close_help(screen, program, help_window)
+
     def test_a_manager_that_puts_the_frame_corner_at_the_asked_point(self):
         for what, manager in FRAME_AT_ASKED_POINT:
             with self.subTest(what):
@@ -170,10 +199,16 @@ class QuietWindowManagerTest(PrivateDisplayTestCase):
         screen.d.sync()
         wait_until(lambda: screen.prop(window, "CCV_FRAME_MOVED") is not None, "the manager to move the frame")
 
-    def tell_frame(self, screen, window):
-        note = event.ClientMessage(window=screen.root, client_type=screen.atom("CCV_TELL_FRAME"), data=(32, [0] * 5))
+    def send(self, screen, name, data=(0, 0, 0, 0, 0)):
+        note = event.ClientMessage(window=screen.root, client_type=screen.atom(name), data=(32, list(data)))
         screen.root.send_event(note, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         screen.d.sync()
+
+    def tell_frame(self, screen, window, notes=1, hold=False, in_passing=False):
+        """Has quiet_wm.py tell the frame, in `notes` notes running; with
+        `hold`, hold the program's requests to move until CCV_RELEASE; with
+        `in_passing`, with the frame a pixel off until CCV_RELEASE."""
+        self.send(screen, "CCV_TELL_FRAME", (notes, int(hold), int(in_passing), 0, 0))
         wait_until(lambda: screen.prop(window, "_NET_FRAME_EXTENTS") is not None, "the manager to tell the frame")
 
 

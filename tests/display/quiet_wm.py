@@ -7,7 +7,18 @@ message CCV_TELL_FRAME, so that a test can act between the map and the
 frame. The message CCV_MOVE_FRAME (data: the client window, x, y) moves a
 client's frame so that the client stands at (x, y), as a manager that
 moves its frame into place after it has told it does (fluxbox); the
-manager sets CCV_FRAME_MOVED on the client once it has. (twm and fluxbox
+manager sets CCV_FRAME_MOVED on the client once it has. CCV_TELL_FRAME
+may carry, as data, how many times running to set _NET_FRAME_EXTENTS (at
+least once) and, if not 0, that the manager holds the clients' requests to
+move until the message CCV_RELEASE, then handles them all at once and puts
+each client so moved back where it stood before them: a busy fluxbox tells
+the frame in several notes, answers the program's requests late, and then
+moves its frame to its own earlier place, so that the program reads that
+place again, several times, after it has asked for another. As a third
+datum, if not 0, the manager first tells the frame with each client's frame
+a pixel above its place, unannounced to the client, and only CCV_RELEASE
+puts the frame in place and tells the frame again, as fluxbox does while it
+frames a window. (twm and fluxbox
 show the other quiet ways: no EWMH at all, and the frame told right after
 the map.)
 
@@ -29,6 +40,7 @@ LEFT, TOP, RIGHT, BOTTOM, BORDER = 4, 23, 4, 4, 2
 TELL = "CCV_TELL_FRAME"
 MOVE = "CCV_MOVE_FRAME"
 MOVED = "CCV_FRAME_MOVED"
+RELEASE = "CCV_RELEASE"
 
 
 class QuietWindowManager:
@@ -37,6 +49,8 @@ class QuietWindowManager:
         self.d = display.Display()
         self.root = self.d.screen().root
         self.frames = {}  # client id -> frame
+        self.held = None  # the clients' requests to move, while they are held
+        self.in_passing = []  # the clients whose frames stand a pixel above their places
         self.clients = {}  # frame id -> client
         self.root.change_attributes(event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.announce()
@@ -91,7 +105,9 @@ class QuietWindowManager:
                 self.tell_frame(client)
         elif note.type == X.ConfigureRequest:
             window = note.window
-            if window.id in self.frames:
+            if window.id in self.frames and self.held is not None and note.value_mask & (X.CWX | X.CWY):
+                self.held.append(note)
+            elif window.id in self.frames:
                 geometry = window.get_geometry()
                 origin = self.root.translate_coords(window, 0, 0)
                 mask = note.value_mask
@@ -118,8 +134,39 @@ class QuietWindowManager:
             del self.clients[frame.id]
             frame.destroy()
         elif note.type == X.ClientMessage and note.client_type == self.atom(TELL):
+            notes, hold, in_passing = note.data[1][:3]
+            if hold:
+                self.held = []
             for frame in self.frames.values():
-                self.tell_frame(self.clients[frame.id])
+                if in_passing:
+                    frame.configure(y=frame.get_geometry().y - 1)
+                    self.in_passing.append(self.clients[frame.id])
+                for _ in range(max(notes, 1)):
+                    self.tell_frame(self.clients[frame.id])
+        elif note.type == X.ClientMessage and note.client_type == self.atom(RELEASE):
+            held, self.held = self.held or [], None
+            # The program reads the places only once all is done.
+            self.d.grab_server()
+            before = {}
+            for request in held:
+                client = request.window
+                if client.id in self.frames and client.id not in before:
+                    geometry = client.get_geometry()
+                    origin = self.root.translate_coords(client, 0, 0)
+                    before[client.id] = (client, origin.x, origin.y, geometry.width, geometry.height)
+                self.handle(request)
+            for client, *place in before.values():
+                self.place(client, *place)
+            self.d.ungrab_server()
+            in_passing, self.in_passing = self.in_passing, []
+            for client in in_passing:
+                if client.id in self.frames:
+                    frame = self.frames[client.id]
+                    frame.configure(y=frame.get_geometry().y + 1)
+                    self.tell_frame(client)
+                    origin = self.root.translate_coords(client, 0, 0)
+                    geometry = client.get_geometry()
+                    self.place(client, origin.x, origin.y, geometry.width, geometry.height)
         elif note.type == X.ClientMessage and note.client_type == self.atom(MOVE):
             window, x, y = note.data[1][:3]
             if window in self.frames:
