@@ -36,17 +36,9 @@ def desktops(config):
         plain.pop(name, None)
 
     def gtk(name, font=None, theme=None):
-        folder = os.path.join(config, name, "gtk-3.0")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "settings.ini"), "w") as settings:
-            settings.write("[Settings]\n" + (f"gtk-font-name=Sans {font}\n" if font else ""))
-        environment = dict(plain, QT_QPA_PLATFORMTHEME="gtk3", XDG_CONFIG_HOME=os.path.dirname(folder),
-                           NO_AT_BRIDGE="1")
-        if theme:
-            environment["GTK_THEME"] = theme
-        return environment
+        return xdriver.gtk_desktop(plain, os.path.join(config, name), font=font, theme=theme)
 
-    return {"plain": plain, "gtk3": gtk("gtk3"), "gtk3_16pt": gtk("gtk3_16pt", font=16),
+    return {"plain": plain, "gtk3": gtk("gtk3"), "gtk3_16pt": gtk("gtk3_16pt", font="Sans 16"),
             "adwaita_dark": gtk("adwaita_dark", theme="Adwaita:dark"), "scale2": dict(plain, QT_SCALE_FACTOR="2")}
 
 
