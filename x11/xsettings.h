@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -31,8 +32,10 @@ XSettings ParseXSettings(std::span<const std::uint8_t> property);
 
 // The settings of the default screen of Qt's X display, read through Qt's
 // connection: none where no manager owns the screen's _XSETTINGS_S<n>
-// selection, or its property is not of type _XSETTINGS_SETTINGS in format 8.
-// Only once the QGuiApplication has opened the display on xcb.
-XSettings ScreenXSettings();
+// selection, or its property is not of type _XSETTINGS_SETTINGS in format 8;
+// nullopt where the property is too large to be read here, and only GDK can
+// tell what it would keep. Only once the QGuiApplication has opened the
+// display on xcb.
+std::optional<XSettings> ScreenXSettings();
 
 }  // namespace x11
