@@ -7,7 +7,11 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
+
+from program_texts import MAIN_CLIENT
+from xdriver import ProgramTestCase, gtk_desktop, px, wait_until
 
 DUMP = os.environ.get("CCV_THEME_DUMP", "")
 OURS = "GtkSettingsTheme"
@@ -91,6 +95,59 @@ class DesktopThemeTest(unittest.TestCase):
                 shown = dump(environment)
                 self.assertNotIn(OURS, shown[0])
                 self.assertEqual(shown, dump(environment, "--as-qt"), "the same as Qt alone")
+
+
+class LookTest(ProgramTestCase):
+    """The windows as the screen shows them, under the program's theme and
+    under Qt's GTK theme, the same to the pixel."""
+
+    BLINK = 1.3  # seconds: more than GTK's caret cycle of 1.2 s
+
+    def pictures(self, environment):
+        """The pictures of the main window and of a verdict box, each over a
+        caret's cycle, once it has drawn the same twice in a row."""
+        program, main = self.start(environment)
+        shown = {}
+        box = None
+        for name in ("main", "box"):
+            window = main if name == "main" else box
+            seen, last = set(), [None]
+
+            def probe():
+                picture = self.desktop.pixels(self.desktop.client_rect(window))
+                settled = picture == last[0]
+                last[0] = picture
+                if settled:
+                    seen.add(picture)
+                return settled
+            wait_until(probe, f"the {name} window to settle")
+            end = time.monotonic() + self.BLINK
+            while time.monotonic() < end:
+                time.sleep(0.05)  # between two pictures, not instead of a wait
+                probe()
+            shown[name] = seen
+            if name == "main":
+                # A large font scales the layout.
+                scale = self.desktop.client_rect(main).width / px(MAIN_CLIENT[2])
+                known = program.windows()
+                self.desktop.press(main, "validar", scale)
+                box = self.wait_box(program, known, "the verdict box")
+        self.dismiss(program, box)
+        program.stop()
+        return shown
+
+    def test_looks_as_under_qts_gtk_theme(self):
+        for name, font, theme in (("GTK's defaults", None, None), ("a large font", "DejaVu Sans 16", None),
+                                  ("Adwaita's dark variant", None, "Adwaita:dark")):
+            with self.subTest(name):
+                config = tempfile.mkdtemp(prefix="ccv-theme-")
+                self.addCleanup(shutil.rmtree, config, ignore_errors=True)
+                ours = self.pictures(gtk_desktop(os.environ, os.path.join(config, "ours"), font, theme))
+                qt = self.pictures(gtk_desktop(os.environ, os.path.join(config, "qt"), font, theme,
+                                               qt_gtk_theme=True))
+                for window in ("main", "box"):
+                    # The caret may blink in one and stand in the other.
+                    self.assertTrue(ours[window] & qt[window], f"the {window} window drawn alike")
 
 
 if __name__ == "__main__":
