@@ -26,14 +26,11 @@ int main(int argc, char* argv[]) {
     // only for a window of its own would let this go.
     if (qEnvironmentVariableIsEmpty("GDK_GL")) qputenv("GDK_GL", "disable");
     desktop_theme::Offer();
-    platform::SettleEnvironment();
-    // While Qt opens the display.
-    ui::StartReadingFonts();
     QApplication app(qtArgc, qtArgv);
+    desktop_theme::Withdraw();
     platform::Started();
     // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
     ui::LoadFonts();
-    desktop_theme::Withdraw();
     // Before any window: Qt makes a widget's accessible interface at the
     // first event or question about it, and keeps it for the widget's life.
     ui::InstallAccessibility();

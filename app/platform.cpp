@@ -9,8 +9,6 @@
 #include <QLatin1String>
 #include <QString>
 #include <QtGlobal>
-#include <QGuiApplication>
-#include <qpa/qplatformnativeinterface.h>
 
 namespace platform {
 namespace {
@@ -34,7 +32,6 @@ std::mutex held_mutex;
 std::vector<HeldMessage> held;
 QtMessageHandler usual_handler = nullptr;
 bool user_chose = false;
-QByteArray startup_id;
 
 // Qt ends a start that no platform plugin serves with a fatal message, which
 // aborts. Before that it warns of every plugin that it tried, in lines that
@@ -77,29 +74,7 @@ void ChooseWindowSystem() {
     usual_handler = qInstallMessageHandler(HoldWhileStarting);
 }
 
-void SettleEnvironment() {
-    // Qt's X11 plugin reads the startup notification's id and takes it out
-    // of the environment as it opens the display; GTK, where Qt's GTK theme
-    // starts it, takes out the session's autostart id, which nothing in the
-    // program uses.
-    startup_id = qgetenv("DESKTOP_STARTUP_ID");
-    qunsetenv("DESKTOP_STARTUP_ID");
-    qunsetenv("DESKTOP_AUTOSTART_ID");
-}
-
 void Started() {
-    // Qt's X11 plugin puts the id on the first window that it shows and
-    // tells the launcher that the start is complete, as when it has read
-    // it itself; its hook for programs that are handed an id.
-    using SetStartupId = void (*)(const char*);
-    if (QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-        native && !startup_id.isEmpty()) {
-        // Through void (*)(), the type that stands for any function's.
-        const auto found = reinterpret_cast<void (*)()>(native->nativeResourceFunctionForIntegration("setstartupid"));
-        if (const auto set = reinterpret_cast<SetStartupId>(found)) {
-            set(startup_id.constData());
-        }
-    }
     qInstallMessageHandler(usual_handler);
     const std::scoped_lock lock(held_mutex);
     for (const HeldMessage& message : held) {

@@ -10,14 +10,8 @@ namespace platform {
 // are held back until Started().
 void ChooseWindowSystem();
 
-// Before the QApplication is created, after every other change to the
-// environment: takes out what Qt and GTK would take out of it while they
-// start (the ids of startup notification and of the session's autostart),
-// so that it stays as it is while other threads read it.
-void SettleEnvironment();
-
 // Once the QApplication exists: Qt's messages go their usual way again,
-// those held back first, and Qt has the startup notification's id.
+// those held back first.
 void Started();
 
 }  // namespace platform

@@ -2,15 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <future>
 #include <map>
 #include <memory>
 #include <set>
-#include <system_error>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -155,45 +151,6 @@ QByteArray DefaultLanguage() {
     FcChar8* language = nullptr;
     if (FcPatternGetString(dummy.get(), FC_LANG, 0, &language) != FcResultMatch) return {};
     return QByteArray(reinterpret_cast<const char*>(language));
-}
-
-// What fontconfig knows before any font is asked for: the rules, every
-// installed font, and the language that Qt asks fallbacks in.
-struct Reading {
-    Config rules;
-    Config every;
-    QByteArray language;
-};
-
-Config SystemRules();
-Config EveryCachedFont(FcConfig* rules);
-
-Reading Read() {
-    Reading reading;
-    reading.rules = SystemRules();
-    if (reading.rules) reading.every = EveryCachedFont(reading.rules.get());
-    reading.language = DefaultLanguage();
-    return reading;
-}
-
-// The reading on a thread of its own, in the locale that Qt will have set
-// for the process by the time LoadFonts runs: Qt sets it while the thread
-// reads, and fontconfig reads numbers in the locale's way.
-Reading ReadInTheEnvironmentsLocale() {
-    locale_t own = newlocale(LC_ALL_MASK, "", nullptr);
-    if (!own) own = newlocale(LC_ALL_MASK, "C", nullptr);
-    if (own) uselocale(own);
-    Reading reading = Read();
-    if (own) {
-        uselocale(LC_GLOBAL_LOCALE);
-        freelocale(own);
-    }
-    return reading;
-}
-
-std::future<Reading>& Started() {
-    static std::future<Reading> started;
-    return started;
 }
 
 // The pattern that Qt's fontconfig database sorts the installed fonts by
@@ -528,26 +485,18 @@ bool DrawsAlone(const QFont& font, const QString& text) {
     return true;
 }
 
-void StartReadingFonts() {
-    try {
-        Started() = std::async(std::launch::async, ReadInTheEnvironmentsLocale);
-    } catch (const std::system_error&) {
-        // No thread: LoadFonts reads them itself.
-    }
-}
-
 void LoadFonts() {
-    Reading reading = Started().valid() ? Started().get() : Read();
-    Config rules = std::move(reading.rules);
+    // Before it reads any font.
+    Config rules = SystemRules();
     if (!rules) return;
-    const Config every = std::move(reading.every);
+    const Config every = EveryCachedFont(rules.get());
     FcFontSet* fonts = every ? FcConfigGetFonts(every.get(), FcSetSystem) : nullptr;
 
     // Each font asked for draws with its first installed family; in place
     // of one with none installed, fontconfig chooses among the families
     // that its rules name.
     const std::vector<Request> requests = Requests();
-    const QByteArray& language = reading.language;
+    const QByteArray language = DefaultLanguage();
     bool choosable = fonts != nullptr;
     Families wanted;
     std::vector<Pattern> standIns;

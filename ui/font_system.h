@@ -25,13 +25,6 @@ namespace ui {
 // asked for would let this go.
 void LoadFonts();
 
-// Starts reading fontconfig's configuration and the installed fonts on a
-// thread of their own, for LoadFonts to take: they depend on nothing that
-// Qt sets up, and Qt takes a while to open the display. Call before the
-// application is made, once the environment is as Qt will see it: the
-// thread reads it, and nothing may change it until LoadFonts.
-void StartReadingFonts();
-
 // The font itself draws every character of text, with no fallback font: so
 // it does whatever fonts Qt knows of.
 bool DrawsAlone(const QFont& font, const QString& text);
