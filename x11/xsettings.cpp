@@ -141,6 +141,8 @@ std::optional<std::optional<XSettingValue>> ReadValue(FieldReader& in, std::uint
         }
         return std::nullopt;
     case kTypeColour: {
+        // In GDK's order, which takes for green the channel that the
+        // XSETTINGS format, and the managers after it, write as blue.
         const auto red = in.card16();
         const auto green = in.card16();
         const auto blue = in.card16();
