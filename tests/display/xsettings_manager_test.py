@@ -1,5 +1,5 @@
 """What ScreenXSettings() reads on a real X display (printed by the test tool
-xsettings_dump), each case on a display of its own: Debian's xsettingsd as
+xsettings_dump), each test on a display of its own: Debian's xsettingsd as
 the desktop's manager, and owners of the manager's selection that write
 what no manager should, or whose window vanishes while the settings are
 read. Where it can tell, GTK 3 itself (python3-gi) reads the same display,
