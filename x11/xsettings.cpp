@@ -96,11 +96,11 @@ public:
     }
     std::optional<std::uint16_t> card16() {
         if (!has(2)) return std::nullopt;
-        return static_cast<std::uint16_t>(unsigned_(2));
+        return static_cast<std::uint16_t>(number(2));
     }
     std::optional<std::uint32_t> card32() {
         if (!has(4)) return std::nullopt;
-        return static_cast<std::uint32_t>(unsigned_(4));
+        return static_cast<std::uint32_t>(number(4));
     }
     // `length` bytes padded to a multiple of four, kept up to the first NUL
     // as GDK's g_strndup keeps them.
@@ -114,7 +114,7 @@ public:
 
 private:
     bool has(std::size_t count) const { return position_ <= bytes_.size() && bytes_.size() - position_ >= count; }
-    std::uint32_t unsigned_(std::size_t count) {
+    std::uint32_t number(std::size_t count) {
         std::uint32_t value = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t byte = bytes_[position_ + i];
@@ -129,8 +129,11 @@ private:
     bool mostSignificantFirst_ = false;
 };
 
-// One entry's value; none for a type that GDK skips.
-std::optional<std::optional<XSettingValue>> ReadValue(FieldReader& in, std::uint8_t type) {
+// An entry's value, or none for a type that GDK skips.
+using EntryValue = std::optional<XSettingValue>;
+
+// The value of an entry of `type`; nothing where the property ends first.
+std::optional<EntryValue> ReadValue(FieldReader& in, std::uint8_t type) {
     switch (type) {
     case kTypeInteger:
         if (const auto value = in.card32()) return XSettingValue(std::bit_cast<std::int32_t>(*value));
@@ -153,7 +156,7 @@ std::optional<std::optional<XSettingValue>> ReadValue(FieldReader& in, std::uint
     default:
         // GDK cannot tell how long such a value is: it reads the next entry
         // right after this one's serial.
-        return std::optional<XSettingValue>();
+        return EntryValue();
     }
 }
 
@@ -189,7 +192,7 @@ XSettings ParseXSettings(std::span<const std::uint8_t> property) {
         std::optional<std::string> name = in.string(*name_length);
         const std::optional<std::uint32_t> last_change = in.card32();
         if (!name || !last_change) return {};
-        std::optional<std::optional<XSettingValue>> value = ReadValue(in, *type);
+        std::optional<EntryValue> value = ReadValue(in, *type);
         if (!value) return {};
         if (!KnownToGdk(*name)) continue;
         // GDK refuses a known name given twice whatever this entry's type,
