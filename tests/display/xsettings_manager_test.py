@@ -319,6 +319,24 @@ class XSettingsManagerTest(unittest.TestCase):
         wait_until(lambda: not self.owned(), "the selection to have no owner")
         self.assertEqual(reader.read(), [])
 
+    def test_reads_in_three_round_trips(self):
+        """The read is on the program's way to its first drawing: both names
+        in one request batch, then the owner, then its property; strace
+        shows each batch as one write to the X connection."""
+        owner = SelectionOwner(self.screen.name, data=xsettings([("Gtk/FontName", "Hostile Sans 17")]))
+        self.addCleanup(owner.close)
+        trace = os.path.join(self.work, "trace")
+        done = subprocess.run(["strace", "-f", "-o", trace, "-e", "trace=write,writev,sendmsg", dump_path()],
+                              input="\n", env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, "ready\nGtk/FontName=string:Hostile Sans 17\n--\n")
+        with open(trace) as calls:
+            calls = [line.split(None, 1)[1] for line in calls if "(" in line]
+        start = next(i for i, call in enumerate(calls) if call.startswith('write(1, "ready'))
+        stop = next(i for i, call in enumerate(calls) if i > start and call.startswith("write(1,"))
+        to_display = [call for call in calls[start + 1:stop] if not call.startswith(("write(1,", "write(2,"))]
+        self.assertEqual(len(to_display), 3, "\n".join(to_display))
+
     def test_keeps_of_a_hostile_owner_what_gtk_keeps(self):
         font = ("Gtk/FontName", "Hostile Sans 17")
         click = ("Net/DoubleClickTime", 321)
