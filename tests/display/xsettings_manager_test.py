@@ -251,8 +251,10 @@ class XSettingsManagerTest(unittest.TestCase):
         # No settings.ini of the user's or the system's under GTK's values.
         config = os.path.join(self.work, "config")
         os.makedirs(config)
+        # No session bus, so that no program autolaunches one.
         self.env = dict(self.screen.env, XDG_CONFIG_HOME=config, XDG_CONFIG_DIRS=config, NO_AT_BRIDGE="1",
-                        GDK_BACKEND="x11", QT_QPA_PLATFORM="xcb")
+                        GDK_BACKEND="x11", QT_QPA_PLATFORM="xcb", DBUS_SESSION_BUS_ADDRESS="disabled:",
+                        GSETTINGS_BACKEND="memory")
         self.env.pop("GTK_THEME", None)
 
     def reader(self, display=None):
