@@ -9,6 +9,8 @@ and what it kept must be what the reader kept.
 import json
 import os
 import queue
+import random
+import re
 import resource
 import signal
 import socket
@@ -235,8 +237,25 @@ import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk
 settings = Gtk.Settings.get_default()
-print(json.dumps({name: settings.get_property(name) for name in sys.argv[1:]}))
+
+
+def value(name):
+    try:
+        return settings.get_property(name)
+    except UnicodeDecodeError:  # PyGObject's, for a string that is not UTF-8
+        return None
+
+
+print(json.dumps({name: value(name) for name in sys.argv[1:]}))
 """
+# GTK's own values where GDK keeps no XSETTINGS.
+GTK_DEFAULTS = {"gtk-font-name": "Sans 10", "gtk-double-click-time": 400}
+
+
+def unescaped(text):
+    """A string as xsettings_dump printed it, decoded as PyGObject decodes it."""
+    raw = re.sub(r"\\x([0-9A-F]{2})", lambda code: chr(int(code.group(1), 16)), text).encode("latin-1")
+    return raw.decode("utf-8", "strict")
 
 
 class XSettingsManagerTest(unittest.TestCase):
@@ -389,6 +408,48 @@ class XSettingsManagerTest(unittest.TestCase):
                 finally:
                     owner.close()
                 wait_until(lambda: not self.owned(), "the selection to have no owner")
+
+    def test_agrees_with_gtk_on_properties_written_at_random(self):
+        """Properties of random entries, a few of their bytes changed or cut
+        short; the same ones every run."""
+        rng = random.Random(28)
+        reader = self.reader()
+        compared = 0
+        for case in range(120):
+            entries = []
+            for _ in range(rng.randint(1, 5)):
+                name = rng.choice(["Gtk/FontName", "Net/DoubleClickTime", "Net/ThemeName", "Vendor/Thing"])
+                value = rng.choice([f"Font {rng.randint(0, 99)}", rng.choice([n for n in range(600) if n != 400]),
+                                    (2, bytes(rng.randrange(256) for _ in range(8)))])
+                if name == "Gtk/FontName" and isinstance(value, int):
+                    value = f"Font {value}"
+                entries.append((name, value))
+            data = bytearray(xsettings(entries, order=rng.choice("<>")))
+            for _ in range(rng.choice([0, 0, 1, 2])):
+                data[rng.randrange(len(data))] = rng.randrange(256)
+            if rng.random() < 0.2:
+                data = data[:rng.randrange(len(data) + 1)]
+            owner = SelectionOwner(self.screen.name, data=bytes(data))
+            try:
+                kept = dict(line.split("=", 1) for line in reader.read())
+                gtk = self.gtk(*GTK_DEFAULTS)
+            finally:
+                owner.close()
+            wait_until(lambda: not self.owned(), "the selection to have no owner")
+            # A changed type byte can make an entry that GDK frees unmade.
+            if gtk == "crashes":
+                continue
+            compared += 1
+            where = f"case {case}: {bytes(data).hex()}, kept {kept}, GTK {gtk}"
+            font = kept.get("Gtk/FontName")
+            if gtk["gtk-font-name"] is not None and (font is None or font.startswith("string:")):
+                expected = unescaped(font[len("string:"):]) if font else GTK_DEFAULTS["gtk-font-name"]
+                self.assertEqual(gtk["gtk-font-name"], expected, where)
+            click = kept.get("Net/DoubleClickTime")
+            if click is None or click.startswith("int:") and 0 <= int(click[len("int:"):]):
+                expected = int(click[len("int:"):]) if click else GTK_DEFAULTS["gtk-double-click-time"]
+                self.assertEqual(gtk["gtk-double-click-time"], expected, where)
+        self.assertGreater(compared, 100, "GTK crashed on most cases")
 
     def test_an_owner_window_that_vanishes_between_the_requests(self):
         owner = SelectionOwner(self.screen.name, data=xsettings([("Gtk/FontName", "Hostile Sans 17")]))
