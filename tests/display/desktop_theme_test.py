@@ -138,6 +138,9 @@ class LookTest(ProgramTestCase):
     def pictures(self, environment):
         """The pictures of the main window and of a verdict box, each over a
         caret's cycle, once it has drawn the same twice in a row."""
+        # Away from where the last test pressed: a button under the pointer
+        # is drawn lit.
+        self.desktop.move_pointer(0, 0)
         program, main = self.start(environment)
         shown = {}
         box = None
