@@ -1,0 +1,58 @@
+// Prints what FromDesktop finds for this process's environment and the X
+// display's XSETTINGS, in the form of tests/display/gtk_settings_print.py:
+// one "name=value" line for each property, or "refused".
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "gtk_settings.h"
+
+namespace {
+
+// Printable ASCII as it is, every other byte and the backslash as \xHH.
+std::string Escaped(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+            escaped += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            escaped += hex;
+        }
+    }
+    return escaped;
+}
+
+void Print(const char* name, std::string_view value) { std::printf("%s=%s\n", name, Escaped(value).c_str()); }
+void Print(const char* name, bool value) { std::printf("%s=%s\n", name, value ? "true" : "false"); }
+void Print(const char* name, long long value) { std::printf("%s=%lld\n", name, value); }
+
+// The display's XSETTINGS; none until the reader of the display's is linked.
+x11::XSettings DisplayXSettings() { return {}; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication application(argc, argv);
+    const auto values = gtk_settings::FromDesktop(DisplayXSettings());
+    if (!values) {
+        std::puts("refused");
+        return 0;
+    }
+    Print("gtk-font-name", values->fontName);
+    Print("gtk-icon-theme-name", values->iconThemeName);
+    Print("gtk-fallback-icon-theme", values->fallbackIconTheme);
+    Print("gtk-theme-name", values->themeName);
+    Print("gtk-application-prefer-dark-theme", values->applicationPreferDarkTheme);
+    Print("gtk-cursor-blink-time", static_cast<long long>(values->cursorBlinkTime));
+    Print("gtk-double-click-distance", static_cast<long long>(values->doubleClickDistance));
+    Print("gtk-double-click-time", static_cast<long long>(values->doubleClickTime));
+    Print("gtk-dnd-drag-threshold", static_cast<long long>(values->dndDragThreshold));
+    Print("gtk-long-press-time", static_cast<long long>(values->longPressTime));
+    Print("gtk-entry-password-hint-timeout", static_cast<long long>(values->entryPasswordHintTimeout));
+    return 0;
+}

@@ -1,0 +1,176 @@
+"""GTK's settings as the program finds them without GTK, against GTK itself:
+for each desktop of a table (its files under a folder of the test's own, its
+environment), the installed GTK 3 (gtk_settings_print.py) and
+gtk_settings_dump print the eleven properties that Qt's gtk3 platform theme
+reads, on an X display of the test's own, and the two must agree, but where
+the table says that the program refuses the desktop, and only there."""
+
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from private_display import PrivateDisplay
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+USER = "home/.config/gtk-3.0/settings.ini"
+THEME_SETTINGS = "[Settings]\ngtk-font-name=Theme Font 7\ngtk-icon-theme-name=ThemeIcons\n"
+
+# files: paths under the desktop's folder and their texts (bytes as they
+# are, a str as UTF-8, None for a folder); environment: variables over the
+# desktop's own, "{root}" standing for its folder, None for unset.
+Desktop = collections.namedtuple("Desktop", "label files environment refused", defaults=({}, False))
+
+
+def settings(*lines):
+    return "[Settings]\n" + "".join(line + "\n" for line in lines)
+
+
+SETTINGS_FILES = [
+    Desktop("no settings.ini", {}),
+    Desktop("a desktop's usual keys", {USER: settings(
+        "gtk-theme-name=Adwaita", "gtk-icon-theme-name=Papirus", "gtk-font-name=Cantarell 11",
+        "gtk-application-prefer-dark-theme=1")}),
+    Desktop("every key", {USER: settings(
+        "gtk-font-name=DejaVu Serif 13", "gtk-icon-theme-name=gnome", "gtk-fallback-icon-theme=hicolor",
+        "gtk-theme-name=HighContrast", "gtk-application-prefer-dark-theme=false", "gtk-cursor-blink-time=900",
+        "gtk-double-click-distance=9", "gtk-double-click-time=333", "gtk-dnd-drag-threshold=3",
+        "gtk-long-press-time=444", "gtk-entry-password-hint-timeout=555")}),
+    Desktop("a byte order mark fails the file", {USER: "\ufeff" + settings("gtk-font-name=Bom 1")}),
+    Desktop("odd syntax", {USER: "# comment\n  \n  [Settings]  \r\n\tgtk-font-name \t=  Sans\\s12\\t  \r\n"
+                                 "[Settings] \x80\ngtk_icon_theme_name=under_score\n[Other]\ngtk-theme-name=Nope\n"}),
+    Desktop("a carriage return on the last line", {USER: "[Settings]\ngtk-font-name=Serif 8\r"}),
+    Desktop("escapes", {USER: settings("gtk-font-name=\\sA\\tB\\\\C\\nD\\r", "gtk-theme-name=T\\x")}),
+    Desktop("a group and keys given twice", {USER: settings("gtk-font-name=A 1", "gtk-font-name=B 2")
+                                             + "[Other]\n" + settings("gtk_font_name=C 3", "gtk-font-name=D 4")}),
+    Desktop("a line that is nothing fails the file", {USER: settings("gtk-font-name=A 1", "nothing")}),
+    Desktop("a key before the group fails the file", {USER: "gtk-font-name=A\n" + settings("gtk-font-name=B")}),
+    Desktop("an unsupported encoding fails the file", {USER: settings("Encoding=ISO-8859-1", "gtk-font-name=A")}),
+    Desktop("an invalid locale fails the file", {USER: settings("gtk-font-name[x y]=A", "gtk-theme-name=B")}),
+    Desktop("a locale key", {USER: settings("gtk-font-name[de_DE@euro]=A", "gtk-font-name=B 5")}),
+    Desktop("not UTF-8", {USER: settings("gtk-icon-theme-name=Ok").encode() + b"gtk-font-name=Caf\xe9 10\n"}),
+    Desktop("UTF-8", {USER: settings("gtk-font-name=Noto Sans CJK JP 日本 10")}),
+    Desktop("a NUL byte", {USER: b"[Settings]\ngtk-font-name=A\0B\n"}, refused=True),
+    Desktop("numbers out of range", {USER: settings(
+        "gtk-cursor-blink-time=99", "gtk-dnd-drag-threshold=0", "gtk-double-click-distance=-1",
+        "gtk-double-click-time=2147483648", "gtk-long-press-time=-1", "gtk-entry-password-hint-timeout=-1")}),
+    Desktop("numbers at the ends of the range", {USER: settings(
+        "gtk-cursor-blink-time=100", "gtk-dnd-drag-threshold=1", "gtk-double-click-distance=0",
+        "gtk-double-click-time=2147483647", "gtk-long-press-time=2147483647")}),
+    Desktop("numbers with a sign and words after them", {USER: settings(
+        "gtk-cursor-blink-time=+700 ms", "gtk-double-click-time= 250\t", "gtk-long-press-time=0x10")}),
+    Desktop("wrong types", {USER: settings(
+        "gtk-application-prefer-dark-theme=yes", "gtk-cursor-blink-time=fast", "gtk-double-click-time=1.5",
+        "gtk-font-name=12", "gtk-theme-name=true")}),
+    Desktop("booleans", {USER: settings("gtk-application-prefer-dark-theme=true  ")}),
+    Desktop("several files in GTK's order", {
+        "xdg/gtk-3.0/settings.ini": settings("gtk-font-name=Xdg 1", "gtk-theme-name=XdgTheme", "gtk-icon-theme-name=XdgIcons"),
+        "xdg2/gtk-3.0/settings.ini": settings("gtk-font-name=Xdg2 2", "gtk-theme-name=Xdg2Theme"),
+        USER: settings("gtk-font-name=User 3")}, {"XDG_CONFIG_DIRS": "{root}/xdg:{root}/xdg2"}),
+    Desktop("XDG_CONFIG_HOME", {"config/gtk-3.0/settings.ini": settings("gtk-font-name=Config 4"),
+                                USER: settings("gtk-font-name=Home 5")}, {"XDG_CONFIG_HOME": "{root}/config"}),
+    Desktop("a settings.ini that is a folder", {USER: None,
+                                                "xdg/gtk-3.0/settings.ini": settings("gtk-font-name=Xdg 6")}),
+    Desktop("GTK_DATA_PREFIX holds no settings.ini for GTK",
+            {"prefix/share/gtk-3.0/settings.ini": settings("gtk-font-name=Prefix 7")},
+            {"GTK_DATA_PREFIX": "{root}/prefix"}),
+]
+
+FOO = settings("gtk-theme-name=Foo", "gtk-font-name=User 9")
+FOO_DARK = FOO + "gtk-application-prefer-dark-theme=true\n"
+
+THEMES = [
+    Desktop("a theme that is nowhere", {USER: FOO}),
+    Desktop("a theme folder without settings.ini", {USER: FOO, "home/.themes/Foo/gtk-3.0/gtk.css": ""}),
+    Desktop("a theme folder with settings.ini", {USER: FOO, "home/.themes/Foo/gtk-3.0/gtk.css": "",
+                                                 "home/.themes/Foo/gtk-3.0/settings.ini": THEME_SETTINGS}, refused=True),
+    Desktop("a theme in XDG_DATA_DIRS", {USER: FOO, "data/themes/Foo/gtk-3.20/gtk.css": "",
+                                         "data/themes/Foo/gtk-3.20/settings.ini": THEME_SETTINGS}, refused=True),
+    Desktop("a newer version folder without settings.ini first", {
+        USER: FOO, "home/.themes/Foo/gtk-3.24/gtk.css": "", "home/.themes/Foo/gtk-3.0/gtk.css": "",
+        "home/.themes/Foo/gtk-3.0/settings.ini": THEME_SETTINGS}),
+    Desktop("the dark variant", {USER: FOO_DARK, "home/.themes/Foo/gtk-3.0/gtk-dark.css": "",
+                                 "home/.themes/Foo/gtk-3.0/settings.ini": THEME_SETTINGS}, refused=True),
+    Desktop("Adwaita dark is GTK's own", {
+        USER: settings("gtk-theme-name=Adwaita", "gtk-application-prefer-dark-theme=true"),
+        "home/.themes/Adwaita/gtk-3.0/gtk-dark.css": "", "home/.themes/Adwaita/gtk-3.0/settings.ini": THEME_SETTINGS}),
+    Desktop("GTK_THEME without a variant", {
+        USER: FOO_DARK, "home/.themes/Bar/gtk-3.0/gtk.css": "", "home/.themes/Bar/gtk-3.0/gtk-dark.css": ""},
+        {"GTK_THEME": "Bar"}),
+    Desktop("GTK_THEME with a variant", {USER: FOO, "home/.themes/Bar/gtk-3.0/gtk-hc.css": ""}, {"GTK_THEME": "Bar:hc"}),
+    Desktop("GTK_THEME of GTK's own theme and variant", {
+        USER: FOO, "home/.themes/Foo/gtk-3.0/gtk.css": "", "home/.themes/Foo/gtk-3.0/settings.ini": THEME_SETTINGS},
+        {"GTK_THEME": "Adwaita:dark"}),
+    Desktop("GTK_THEME of a theme with settings.ini", {
+        USER: FOO, "home/.themes/Bar/gtk-3.0/gtk-hc.css": "", "home/.themes/Bar/gtk-3.0/settings.ini": THEME_SETTINGS},
+        {"GTK_THEME": "Bar:hc"}, refused=True),
+    Desktop("GTK_THEME of a variant that is not there", {
+        USER: FOO, "home/.themes/Bar/gtk-3.0/gtk.css": "", "home/.themes/Bar/gtk-3.0/settings.ini": THEME_SETTINGS},
+        {"GTK_THEME": "Bar:none"}, refused=True),
+]
+
+
+class GtkSettingsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dump = os.environ.get("CCV_GTK_SETTINGS_DUMP")
+        if not cls.dump or not os.access(cls.dump, os.X_OK):
+            raise RuntimeError(f"CCV_GTK_SETTINGS_DUMP must name the built gtk_settings_dump, not {cls.dump!r}")
+        cls.work = tempfile.TemporaryDirectory()
+        cls.screen = PrivateDisplay(cls.work.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.screen.close()
+        cls.work.cleanup()
+
+    def printed(self, command, environment, folder):
+        run = subprocess.run(command, env=environment, cwd=folder, capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 0, f"{command[-1]} failed: {run.stderr.decode(errors='replace')}")
+        return run.stdout.decode().splitlines()
+
+    def compare(self, desktops):
+        for desktop in desktops:
+            with self.subTest(desktop.label), tempfile.TemporaryDirectory(dir=self.work.name) as root:
+                for path, text in desktop.files.items():
+                    full = os.path.join(root, path)
+                    if text is None:
+                        os.makedirs(full)
+                        continue
+                    os.makedirs(os.path.dirname(full), exist_ok=True)
+                    with open(full, "wb") as file:
+                        file.write(text.encode() if isinstance(text, str) else text)
+                environment = {
+                    "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+                    "DISPLAY": self.screen.name,
+                    "XDG_RUNTIME_DIR": self.screen.runtime_dir(),
+                    "HOME": f"{root}/home",
+                    "XDG_CONFIG_DIRS": f"{root}/xdg",
+                    "XDG_DATA_DIRS": f"{root}/data",
+                    # GTK's accessibility bridge would start a bus of its own.
+                    "NO_AT_BRIDGE": "1",
+                }
+                for name, value in desktop.environment.items():
+                    if value is None:
+                        environment.pop(name, None)
+                    else:
+                        environment[name] = value.replace("{root}", root)
+                gtk = self.printed([sys.executable, os.path.join(HERE, "gtk_settings_print.py")], environment, root)
+                ours = self.printed([self.dump], dict(environment, QT_QPA_PLATFORM="xcb",
+                                                      QT_QPA_PLATFORMTHEME="generic"), root)
+                if desktop.refused:
+                    self.assertEqual(ours, ["refused"], f"GTK gives {gtk}")
+                else:
+                    self.assertEqual(ours, gtk)
+
+    def test_settings_files(self):
+        self.compare(SETTINGS_FILES)
+
+    def test_themes(self):
+        self.compare(THEMES)
+
+
+if __name__ == "__main__":
+    unittest.main()
