@@ -499,12 +499,15 @@ constexpr off_t kMaxFileSize = 1 << 20;
 
 SettingsFile ReadFile(const std::string& path) {
     if (access(path.c_str(), F_OK) != 0) return {SettingsFile::State::kAbsent, {}};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking on a FIFO, where GLib would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {SettingsFile::State::kUnloadable, {}};
     SettingsFile file{SettingsFile::State::kText, {}};
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         file.state = SettingsFile::State::kUnloadable;
+    } else if (status.st_size > kMaxFileSize) {
+        file.state = SettingsFile::State::kUnknown;
     } else {
         std::array<char, 4096> buffer;
         for (;;) {
@@ -529,6 +532,8 @@ SettingsFile ReadFile(const std::string& path) {
 }  // namespace
 
 std::optional<Values> Resolve(const Desktop& desktop, const x11::XSettings& xsettings) {
+    // GLib's overlays can stand in for GTK's built-in themes.
+    if (desktop.environment.contains("G_RESOURCE_OVERLAYS")) return std::nullopt;
     const Folders folders = FindFolders(desktop);
     Values values;
     for (const std::string& path : SettingsFiles(folders)) {

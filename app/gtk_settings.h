@@ -62,6 +62,7 @@ std::optional<Values> Resolve(const Desktop& desktop, const x11::XSettings& xset
 // The environment variables that Resolve reads.
 inline constexpr std::string_view kEnvironmentVariables[] = {
     "HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "GTK_DATA_PREFIX", "GTK_THEME",
+    "G_RESOURCE_OVERLAYS",
 };
 
 // The values that GTK 3.24 would give a program started in this process's

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -312,7 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"GTK_THEME", ""}},
                   false,
                   true},
-        ThemeCase{"a theme name that leaves the themes' folder", {}, {{"GTK_THEME", "../x"}}, false, true}));
+        ThemeCase{"a theme name that leaves the themes' folder", {}, {{"GTK_THEME", "../x"}}, false, true},
+        ThemeCase{"resource overlays, which can replace GTK's themes", {}, {{"G_RESOURCE_OVERLAYS", "/org/gtk=/r/o"}},
+                  false, true}));
 
 // GTK's resources hold these themes and variants: a folder of the same name
 // does not count, but for a variant that the resources lack.
@@ -448,6 +456,83 @@ TEST(SettingsFiles, ThatGlibCannotLoadAreSkippedAndUnknownOnesRefused) {
         return path == kUserFile ? SettingsFile{SettingsFile::State::kUnknown, {}} : SettingsFile{};
     };
     EXPECT_EQ(Resolve(desktop, {}), std::nullopt);
+}
+
+// FromDesktop on real files, under a folder of the test's own that HOME and
+// the XDG variables point to.
+class RealDesktop : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gtk_settings_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        const std::filesystem::path config = root_ / "config";
+        std::filesystem::create_directories(config / "gtk-3.0");
+        userFile_ = config / "gtk-3.0" / "settings.ini";
+        for (const std::string_view name : kEnvironmentVariables) {
+            const std::string variable(name);
+            if (const char* value = std::getenv(variable.c_str())) saved_.emplace(variable, value);
+            unsetenv(variable.c_str());
+        }
+        setenv("HOME", (root_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (root_ / "xdg").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (root_ / "data").c_str(), 1);
+    }
+
+    void TearDown() override {
+        for (const std::string_view name : kEnvironmentVariables) unsetenv(std::string(name).c_str());
+        for (const auto& [name, value] : saved_) setenv(name.c_str(), value.c_str(), 1);
+        std::filesystem::remove_all(root_);
+    }
+
+    void WriteUserFile(const std::string& text) const { std::ofstream(userFile_, std::ios::binary) << text; }
+
+    std::filesystem::path root_;
+    std::filesystem::path userFile_;
+    std::map<std::string, std::string> saved_;
+};
+
+TEST_F(RealDesktop, ReadsTheUsersFile) {
+    WriteUserFile("[Settings]\ngtk-font-name=Real File 11\n");
+    const auto values = FromDesktop({});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->fontName, "Real File 11");
+}
+
+TEST_F(RealDesktop, SkipsAFolderAndAFifoWithoutWaiting) {
+    std::filesystem::create_directory(userFile_);
+    const auto besideFolder = FromDesktop({});
+    ASSERT_TRUE(besideFolder);
+    EXPECT_EQ(besideFolder->fontName, Values{}.fontName);
+
+    std::filesystem::remove(userFile_);
+    ASSERT_EQ(mkfifo(userFile_.c_str(), 0600), 0);
+    const auto besideFifo = FromDesktop({});
+    ASSERT_TRUE(besideFifo);
+    EXPECT_EQ(besideFifo->fontName, Values{}.fontName);
+}
+
+TEST_F(RealDesktop, RefusesAFileLargerThanAMebibyte) {
+    const std::string line = "# " + std::string(1021, 'x') + "\n";  // 1 KiB
+    std::string text = "[Settings]\ngtk-font-name=Large 1\n";
+    while (text.size() + line.size() <= (1u << 20)) text += line;
+    text.append((1u << 20) - text.size(), '#');
+    WriteUserFile(text);
+    ASSERT_TRUE(FromDesktop({})) << "a mebibyte is read";
+    WriteUserFile(text + "#");
+    EXPECT_EQ(FromDesktop({}), std::nullopt);
+}
+
+TEST_F(RealDesktop, ReadsGtkTheme) {
+    const std::filesystem::path theme = root_ / "home" / ".themes" / "Own" / "gtk-3.0";
+    std::filesystem::create_directories(theme);
+    std::ofstream(theme / "gtk.css") << "";
+    std::ofstream(theme / "settings.ini") << "[Settings]\ngtk-font-name=Theme 7\n";
+    ASSERT_TRUE(FromDesktop({}));
+    setenv("GTK_THEME", "Own", 1);
+    EXPECT_EQ(FromDesktop({}), std::nullopt);
 }
 
 }  // namespace
