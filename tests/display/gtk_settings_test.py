@@ -6,13 +6,18 @@ reads, on an X display of the test's own, and the two must agree, but where
 the table says that the program refuses the desktop, and only there."""
 
 import collections
+import contextlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
+from Xlib import X
+
 from private_display import PrivateDisplay
+from xdriver import end, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER = "home/.config/gtk-3.0/settings.ini"
@@ -20,8 +25,11 @@ THEME_SETTINGS = "[Settings]\ngtk-font-name=Theme Font 7\ngtk-icon-theme-name=Th
 
 # files: paths under the desktop's folder and their texts (bytes as they
 # are, a str as UTF-8, None for a folder); environment: variables over the
-# desktop's own, "{root}" standing for its folder, None for unset.
-Desktop = collections.namedtuple("Desktop", "label files environment refused", defaults=({}, False))
+# desktop's own, "{root}" standing for its folder, None for unset;
+# xsettings: the configuration of an xsettingsd that publishes the display's
+# XSETTINGS, or None for no XSETTINGS manager.
+Desktop = collections.namedtuple("Desktop", "label files environment refused xsettings",
+                                 defaults=({}, False, None))
 
 
 def settings(*lines):
@@ -126,6 +134,28 @@ class GtkSettingsTest(unittest.TestCase):
         cls.screen.close()
         cls.work.cleanup()
 
+    @contextlib.contextmanager
+    def xsettings_manager(self, configuration, folder):
+        """xsettingsd publishing `configuration` on the display, if given,
+        until the block ends."""
+        if configuration is None:
+            yield
+            return
+        if not shutil.which("xsettingsd"):
+            raise AssertionError("xsettingsd is not installed: install the package xsettingsd (./test.sh does)")
+        path = os.path.join(folder, "xsettingsd.conf")
+        with open(path, "w") as file:
+            file.write(configuration)
+        selection = self.screen.atom("_XSETTINGS_S0")
+        manager = subprocess.Popen(["xsettingsd", "-c", path], env={"DISPLAY": self.screen.name},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: self.screen.d.get_selection_owner(selection) != X.NONE, "xsettingsd's selection")
+            yield
+        finally:
+            end(manager)
+            wait_until(lambda: self.screen.d.get_selection_owner(selection) == X.NONE, "xsettingsd to let go")
+
     def printed(self, command, environment, folder):
         run = subprocess.run(command, env=environment, cwd=folder, capture_output=True, timeout=60)
         self.assertEqual(run.returncode, 0, f"{command[-1]} failed: {run.stderr.decode(errors='replace')}")
@@ -157,9 +187,11 @@ class GtkSettingsTest(unittest.TestCase):
                         environment.pop(name, None)
                     else:
                         environment[name] = value.replace("{root}", root)
-                gtk = self.printed([sys.executable, os.path.join(HERE, "gtk_settings_print.py")], environment, root)
-                ours = self.printed([self.dump], dict(environment, QT_QPA_PLATFORM="xcb",
-                                                      QT_QPA_PLATFORMTHEME="generic"), root)
+                with self.xsettings_manager(desktop.xsettings, root):
+                    gtk = self.printed([sys.executable, os.path.join(HERE, "gtk_settings_print.py")], environment,
+                                       root)
+                    ours = self.printed([self.dump], dict(environment, QT_QPA_PLATFORM="xcb",
+                                                          QT_QPA_PLATFORMTHEME="generic"), root)
                 if desktop.refused:
                     self.assertEqual(ours, ["refused"], f"GTK gives {gtk}")
                 else:
