@@ -72,9 +72,11 @@ constexpr std::string_view kThemeVersionFolders[] = {
 
 // --- GLib's text helpers -------------------------------------------------
 
-constexpr bool IsAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// g_ascii_isspace, which unlike isspace leaves out the vertical tab.
+constexpr bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// isspace in the C locale, as strtol skips it.
+constexpr bool IsCSpace(char c) { return IsAsciiSpace(c) || c == '\v'; }
 
 constexpr bool IsAsciiControl(char c) {
     const auto byte = static_cast<unsigned char>(c);
@@ -319,11 +321,11 @@ std::optional<bool> ParseBoolean(std::string_view value) {
     return std::nullopt;
 }
 
-// g_key_file_get_integer: strtol in base 10, anything after a whitespace
+// g_key_file_get_integer: strtol in base 10, anything after GLib's whitespace
 // ignored, within gint.
 std::optional<int> ParseInteger(std::string_view value) {
     std::size_t i = 0;
-    while (i < value.size() && IsAsciiSpace(value[i])) ++i;
+    while (i < value.size() && IsCSpace(value[i])) ++i;
     bool negative = false;
     if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
     const std::size_t digits = i;

@@ -91,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Syntax.
         KeyFileCase{"spaces round key and value, kept at the value's end",
                     "  [Settings]  \n  gtk-font-name   =   Serif 9  \n", Values{.fontName = "Serif 9  "}},
+        KeyFileCase{"a vertical tab is no whitespace to GLib", "[Settings]\n\vgtk-font-name=A\ngtk-theme-name=\vT\v\n",
+                    Values{.themeName = "\vT\v"}},
+        KeyFileCase{"strtol skips a vertical tab before a number, GLib none after a value",
+                    "[Settings]\ngtk-double-click-time=\v12\ngtk-long-press-time=13\v\n"
+                    "gtk-application-prefer-dark-theme=true\v\n",
+                    Values{.doubleClickTime = 12}},
         KeyFileCase{"CRLF lines", "[Settings]\r\ngtk-font-name=A 1\r\n", Values{.fontName = "A 1"}},
         KeyFileCase{"a carriage return on the last line without a newline stays", "[Settings]\ngtk-font-name=A\r",
                     Values{.fontName = "A\r"}},
