@@ -7,25 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "escaped.h"
 #include "gtk_settings.h"
 
 namespace {
-
-// Printable ASCII as it is, every other byte and the backslash as \xHH.
-std::string Escaped(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            escaped += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            escaped += hex;
-        }
-    }
-    return escaped;
-}
 
 void Print(const char* name, std::string_view value) { std::printf("%s=%s\n", name, Escaped(value).c_str()); }
 void Print(const char* name, bool value) { std::printf("%s=%s\n", name, value ? "true" : "false"); }

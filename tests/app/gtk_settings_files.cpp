@@ -8,24 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "escaped.h"
 #include "gtk_settings.h"
 
 namespace {
-
-std::string Escaped(std::string_view text) {
-    std::string escaped;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-            escaped += c;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            escaped += hex;
-        }
-    }
-    return escaped;
-}
 
 constexpr char kUserFile[] = "/home/user/.config/gtk-3.0/settings.ini";
 
