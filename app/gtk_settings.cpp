@@ -457,6 +457,28 @@ std::optional<std::string> FindThemeFolder(const Desktop& desktop, const Folders
     return std::nullopt;
 }
 
+struct Theme {
+    std::string name;
+    std::optional<std::string> variant;
+};
+
+// get_theme_name: GTK_THEME as "name[:variant]", else the settings' theme,
+// dark where they prefer it.
+Theme ThemeToLoad(const Desktop& desktop, const Values& values) {
+    if (const auto found = desktop.environment.find("GTK_THEME");
+        found != desktop.environment.end() && !found->second.empty()) {
+        Theme theme{found->second, std::nullopt};
+        if (const std::size_t colon = theme.name.rfind(':'); colon != std::string::npos) {
+            theme.variant = theme.name.substr(colon + 1);
+            theme.name.resize(colon);
+        }
+        return theme;
+    }
+    Theme theme{values.themeName.empty() ? std::string(kDefaultTheme) : values.themeName, std::nullopt};
+    if (values.applicationPreferDarkTheme) theme.variant = "dark";
+    return theme;
+}
+
 // Whether the theme that settings_update_theme loads has no settings.ini of
 // its own, following _gtk_css_provider_load_named's fallbacks.
 bool ThemeHasNoSettings(const Desktop& desktop, const Folders& folders, std::string name,
@@ -557,22 +579,8 @@ std::optional<Values> Resolve(const Desktop& desktop, const x11::XSettings& xset
         if (setting != xsettings.end() && !ApplyXSetting(property, setting->second, values)) return std::nullopt;
     }
 
-    // get_theme_name: GTK_THEME as "name[:variant]", else the settings.
-    std::string theme = values.themeName;
-    std::optional<std::string> variant;
-    if (values.applicationPreferDarkTheme) variant = "dark";
-    if (const auto found = desktop.environment.find("GTK_THEME");
-        found != desktop.environment.end() && !found->second.empty()) {
-        theme = found->second;
-        variant.reset();
-        if (const std::size_t colon = theme.rfind(':'); colon != std::string::npos) {
-            variant = theme.substr(colon + 1);
-            theme.resize(colon);
-        }
-    } else if (theme.empty()) {
-        theme = kDefaultTheme;
-    }
-    if (!ThemeHasNoSettings(desktop, folders, theme, variant)) return std::nullopt;
+    const Theme theme = ThemeToLoad(desktop, values);
+    if (!ThemeHasNoSettings(desktop, folders, theme.name, theme.variant)) return std::nullopt;
     return values;
 }
 
