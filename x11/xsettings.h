@@ -11,6 +11,9 @@
 
 namespace x11 {
 
+// A COLOR setting's four channels in the order that GDK reads them, which
+// takes for green the one that managers write as blue. GDK itself keeps no
+// colour: it gives GTK a string value that holds no string.
 struct XSettingColour {
     std::uint16_t red;
     std::uint16_t green;
