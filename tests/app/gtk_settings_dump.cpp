@@ -9,6 +9,7 @@
 
 #include "escaped.h"
 #include "gtk_settings.h"
+#include "x11/xsettings.h"
 
 namespace {
 
@@ -16,14 +17,13 @@ void Print(const char* name, std::string_view value) { std::printf("%s=%s\n", na
 void Print(const char* name, bool value) { std::printf("%s=%s\n", name, value ? "true" : "false"); }
 void Print(const char* name, long long value) { std::printf("%s=%lld\n", name, value); }
 
-// The display's XSETTINGS; none until the reader of the display's is linked.
-x11::XSettings DisplayXSettings() { return {}; }
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);
-    const auto values = gtk_settings::FromDesktop(DisplayXSettings());
+    // XSETTINGS too large for the reader leave GTK's values unknown.
+    const auto xsettings = x11::ScreenXSettings();
+    const auto values = xsettings ? gtk_settings::FromDesktop(*xsettings) : std::nullopt;
     if (!values) {
         std::puts("refused");
         return 0;

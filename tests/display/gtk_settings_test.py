@@ -1,6 +1,6 @@
 """GTK's settings as the program finds them without GTK, against GTK itself:
 for each desktop of a table (its files under a folder of the test's own, its
-environment), the installed GTK 3 (gtk_settings_print.py) and
+environment, the XSETTINGS of an xsettingsd), the installed GTK 3 (gtk_settings_print.py) and
 gtk_settings_dump print the eleven properties that Qt's gtk3 platform theme
 reads, on an X display of the test's own, and the two must agree, but where
 the table says that the program refuses the desktop, and only there."""
@@ -119,6 +119,40 @@ THEMES = [
         {"GTK_THEME": "Bar:none"}, refused=True),
 ]
 
+EVERY_KEY = settings(
+    "gtk-font-name=File 1", "gtk-icon-theme-name=FileIcons", "gtk-fallback-icon-theme=FileFallback",
+    "gtk-theme-name=FileTheme", "gtk-application-prefer-dark-theme=true", "gtk-cursor-blink-time=1001",
+    "gtk-double-click-distance=11", "gtk-double-click-time=401", "gtk-dnd-drag-threshold=9",
+    "gtk-long-press-time=501", "gtk-entry-password-hint-timeout=601")
+
+XSETTINGS = [
+    Desktop("a GNOME desktop's XSETTINGS over every key of a file", {USER: EVERY_KEY}, xsettings=(
+        'Gtk/FontName "Cantarell 11"\nNet/ThemeName "Adwaita"\nNet/IconThemeName "Adwaita"\n'
+        'Net/CursorBlinkTime 1200\nNet/CursorBlink 1\nNet/DoubleClickTime 400\nNet/DoubleClickDistance 5\n'
+        'Net/DndDragThreshold 8\nGtk/CursorThemeName "Adwaita"\nGtk/CursorThemeSize 24\nXft/DPI 98304\n'
+        'Xft/Antialias 1\nXft/Hinting 1\nXft/HintStyle "hintslight"\nXft/RGBA "rgb"\n'
+        'Gtk/DecorationLayout "appmenu:close"\nGtk/EnableAnimations 1\n')),
+    Desktop("an Xfce desktop's", {USER: EVERY_KEY}, xsettings=(
+        'Net/ThemeName "Greybird"\nNet/IconThemeName "elementary-xfce-dark"\nGtk/FontName "Sans 10"\n'
+        'Gtk/MonospaceFontName "Monospace 10"\nNet/DoubleClickTime 400\nNet/DoubleClickDistance 5\n'
+        'Net/DndDragThreshold 8\nNet/CursorBlinkTime 1200\nXft/DPI -1\nGtk/CursorThemeSize 0\n'
+        'Gtk/ToolbarStyle "icons"\nGtk/ButtonImages 1\nNet/EnableEventSounds 0\n')),
+    Desktop("numbers out of range are clamped", {USER: EVERY_KEY}, xsettings=(
+        "Net/CursorBlinkTime 50\nNet/DndDragThreshold -3\nNet/DoubleClickDistance -1\n"
+        "Net/DoubleClickTime 2147483647\n")),
+    Desktop("a number for a name", {USER: EVERY_KEY}, xsettings="Net/IconThemeName 42\nGtk/FontName -7\n"),
+    Desktop("a name for a number", {USER: EVERY_KEY}, xsettings='Net/DoubleClickTime "300"\n'),
+    Desktop("UTF-8 and an empty name", {}, xsettings='Gtk/FontName "Noto Sans CJK JP 日本 11"\nNet/IconThemeName ""\n'),
+    Desktop("a colour for the font", {USER: EVERY_KEY}, xsettings="Gtk/FontName (1, 2, 3, 4)\n", refused=True),
+    Desktop("a colour for another setting", {USER: EVERY_KEY}, xsettings="Gtk/ColorScheme (1, 2, 3, 4)\n"),
+    Desktop("the display's theme has a settings.ini", {
+        USER: FOO, "home/.themes/Bar/gtk-3.0/gtk.css": "", "home/.themes/Bar/gtk-3.0/settings.ini": THEME_SETTINGS},
+        xsettings='Net/ThemeName "Bar"\n', refused=True),
+    Desktop("the display's theme over a file's theme that has one", {
+        USER: FOO, "home/.themes/Foo/gtk-3.0/gtk.css": "", "home/.themes/Foo/gtk-3.0/settings.ini": THEME_SETTINGS},
+        xsettings='Net/ThemeName "Adwaita"\n'),
+]
+
 
 class GtkSettingsTest(unittest.TestCase):
     @classmethod
@@ -202,6 +236,9 @@ class GtkSettingsTest(unittest.TestCase):
 
     def test_themes(self):
         self.compare(THEMES)
+
+    def test_xsettings(self):
+        self.compare(XSETTINGS)
 
 
 if __name__ == "__main__":
