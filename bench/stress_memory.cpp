@@ -114,8 +114,9 @@ int main(int argc, char* argv[]) {
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
 
     Validate window;
-    window.load();
     window.show();
+    window.createControls();
+    window.load();
     QCoreApplication::processEvents();
     Header();
     Report("start, windows shown");

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     // The parents as the window builds them: the tables hold no parents.
-    const ui::Validate validate;
+    ui::Validate validate;
+    validate.createControls();
     QJsonArray controls;
     for (const ui::ControlRow* row : ui::validate_layout::kControls) {
         const auto* control = validate.findChild<const QWidget*>(Text(row->name));
