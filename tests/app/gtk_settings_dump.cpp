@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "escaped.h"
+#include "tests/support/escaped.h"
 #include "gtk_settings.h"
 #include "x11/xsettings.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "escaped.h"
+#include "tests/support/escaped.h"
 #include "gtk_settings.h"
 
 namespace {

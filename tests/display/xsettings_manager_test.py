@@ -254,7 +254,7 @@ GTK_DEFAULTS = {"gtk-font-name": "Sans 10", "gtk-double-click-time": 400}
 
 def unescaped(text):
     """A string as xsettings_dump printed it, decoded as PyGObject decodes it."""
-    raw = re.sub(r"\\x([0-9A-F]{2})", lambda code: chr(int(code.group(1), 16)), text).encode("latin-1")
+    raw = re.sub(r"\\x([0-9a-f]{2})", lambda code: chr(int(code.group(1), 16)), text).encode("latin-1")
     return raw.decode("utf-8", "strict")
 
 
@@ -326,7 +326,7 @@ class XSettingsManagerTest(unittest.TestCase):
             # format has it; GDK, and the reader with it, reads the second
             # channel as green.
             "Gtk/ColorScheme=colour:4660,0,43981,65535",
-            "Gtk/FontName=string:Noto Sans \\xC3\\x9Cnicode 11",
+            "Gtk/FontName=string:Noto Sans \\xc3\\x9cnicode 11",
             "Net/DoubleClickTime=int:321",
             "Net/IconThemeName=string:gnome",
             "Net/ThemeName=string:Adwaita-dark",

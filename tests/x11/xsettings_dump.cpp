@@ -15,24 +15,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include "tests/support/escaped.h"
 #include "x11/xsettings.h"
 
 namespace {
-
-std::string Escaped(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && c != '\\') {
-            out += c;
-        } else {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            out += code;
-        }
-    }
-    return out;
-}
 
 void Print(const x11::XSettings& settings) {
     for (const auto& [name, value] : settings) {
