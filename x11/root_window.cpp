@@ -63,7 +63,9 @@ DisplayBeforeQt Read() {
     const xcb_atom_t bus = ExistingAtom(connection, bus_cookie);
     const xcb_atom_t settings = ExistingAtom(connection, settings_cookie);
     std::vector<xcb_atom_t> selections;
-    for (const xcb_intern_atom_cookie_t cookie : selection_cookies) selections.push_back(ExistingAtom(connection, cookie));
+    for (const xcb_intern_atom_cookie_t cookie : selection_cookies) {
+        selections.push_back(ExistingAtom(connection, cookie));
+    }
 
     // The bus's text, and the selections' owners. A property name that
     // nobody made is on no manager's window.
@@ -100,7 +102,8 @@ DisplayBeforeQt Read() {
             xcb_get_property(connection, 0, manager.window, settings, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
     }
     for (std::size_t i = 0; i < managers.size(); ++i) {
-        const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(connection, property_cookies[i], nullptr));
+        const Reply<xcb_get_property_reply_t> property(
+            xcb_get_property_reply(connection, property_cookies[i], nullptr));
         const bool endless = property && property->type != XCB_ATOM_NONE && property->type != settings &&
                              property->bytes_after > 0;
         if (endless && !display.endless_xsettings) display.endless_xsettings = managers[i];

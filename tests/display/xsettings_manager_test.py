@@ -25,6 +25,7 @@ import unittest
 from Xlib import X, Xatom
 from Xlib import display as xlib_display
 
+from privacy_test import require_strace
 from private_display import PrivateDisplay
 from program_texts import MAIN_TITLE
 from xdriver import DEADLINE, Program, end, program_path, wait_until
@@ -565,12 +566,13 @@ class XSettingsManagerTest(unittest.TestCase):
         the owners, then the owners' properties, each batch one write. Beside
         a property that Qt would read for ever it ends there, so that every
         write to the display is of that read."""
+        strace = require_strace()
         self.screen.root.change_property(self.screen.atom("AT_SPI_BUS"), Xatom.STRING, 8, b"unix:path=/nonexistent")
         self.screen.d.sync()
         owner = SelectionOwner(self.screen.name, data=b"Hostile Sans 17", kind="STRING")
         self.addCleanup(owner.close)
         trace = os.path.join(self.work, "trace")
-        done = subprocess.run(["strace", "-f", "-o", trace, "-e", "trace=connect,write,writev,sendmsg", program_path()],
+        done = subprocess.run([strace, "-f", "-o", trace, "-e", "trace=connect,write,writev,sendmsg", program_path()],
                               env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=DEADLINE)
         self.assertEqual(done.returncode, 1, done.stderr)
