@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "desktop_theme.h"
 #include "platform.h"
 #include "session_bus.h"
 #include "ui/accessibility.h"
@@ -24,7 +25,9 @@ int main(int argc, char* argv[]) {
     // visual of windows that it never makes here; a GTK that asked OpenGL
     // only for a window of its own would let this go.
     if (qEnvironmentVariableIsEmpty("GDK_GL")) qputenv("GDK_GL", "disable");
+    desktop_theme::Offer();
     QApplication app(qtArgc, qtArgv);
+    desktop_theme::Withdraw();
     platform::Started();
     // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
     ui::LoadFonts();

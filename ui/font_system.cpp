@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -64,7 +65,39 @@ std::string FamilyKey(const QByteArray& name) {
     return FamilyKey(reinterpret_cast<const FcChar8*>(name.constData()), key);
 }
 
-using Families = std::unordered_set<std::string>;
+// fontconfig's comparison's hash of a family name, made without a copy.
+std::uint64_t FoldedHash(const FcChar8* name) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const FcChar8* c = name; *c; ++c) {
+        if (*c == ' ') continue;
+        hash = (hash ^ static_cast<std::uint8_t>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c)) * 1099511628211u;
+    }
+    return hash;
+}
+
+// Families by their keys. A font has several family names, each in several
+// languages, and few of them are any that the windows ask for: a name is
+// told apart by its hash before a key is made of it.
+class Families {
+public:
+    void insert(std::string key) {
+        const std::uint64_t hash = FoldedHash(reinterpret_cast<const FcChar8*>(key.c_str()));
+        if (std::find(hashes_.begin(), hashes_.end(), hash) == hashes_.end()) hashes_.push_back(hash);
+        keys_.insert(std::move(key));
+    }
+    bool count(const std::string& key) const { return keys_.count(key) != 0; }
+    auto begin() const { return keys_.begin(); }
+    auto end() const { return keys_.end(); }
+    // Whether the family `name` is among them; its key into `key` if so.
+    bool holds(const FcChar8* name, std::string& key) const {
+        const std::uint64_t hash = FoldedHash(name);
+        return std::find(hashes_.begin(), hashes_.end(), hash) != hashes_.end() && keys_.count(FamilyKey(name, key)) != 0;
+    }
+
+private:
+    std::unordered_set<std::string> keys_;
+    std::vector<std::uint64_t> hashes_;
+};
 
 // A font that the windows ask for: its families, the first installed one
 // of which draws, and the style hint that it gives.
@@ -162,6 +195,27 @@ void AppendElements(QByteArray& xml, const char* element, FcStrList* list) {
     }
 }
 
+// The system's and the user's configuration, as fontconfig 2.14's
+// FcInitLoadConfig loads it for Qt, less the templates: fontconfig then also
+// reads every file of conf.avail, the rules that the system has not turned
+// on, but keeps only their descriptions, for fc-conflist. Where the
+// configuration names no cache folder, fontconfig's own load adds them, and
+// warns.
+Config SystemRules() {
+    Config rules(FcConfigCreate());
+    if (rules && FcConfigParseAndLoad(rules.get(), nullptr, FcTrue)) {
+        const std::unique_ptr<FcStrList, StrListDeleter> caches(FcConfigGetCacheDirs(rules.get()));
+        if (caches && FcStrListNext(caches.get())) return rules;
+    }
+    return Config(FcInitLoadConfig());
+}
+
+Config SystemRulesAndFonts() {
+    Config rules = SystemRules();
+    if (rules && !FcConfigBuildFonts(rules.get())) return nullptr;
+    return rules;
+}
+
 // A configuration of the same folders and caches with no rules at all: each
 // font as its cache holds it, read once to choose among them.
 Config EveryCachedFont(FcConfig* rules) {
@@ -205,7 +259,7 @@ Installed InstalledOf(FcFontSet* fonts, const Families& keys, const QByteArray& 
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         ForEachFamily(font, [&](const FcChar8* family) {
-            if (!keys.count(FamilyKey(family, key))) return;
+            if (!keys.holds(family, key)) return;
             const int rank = language.isEmpty() ? 0 : LanguageRank(font, language);
             const auto [found, added] = installed.families.try_emplace(key, rank);
             if (!added) found->second = std::min(found->second, rank);
@@ -253,7 +307,7 @@ std::vector<QByteArray> FilesOf(FcFontSet* fonts, const Families& families) {
     for (int i = 0; i < fonts->nfont; ++i) {
         bool wanted = false;
         ForEachFamily(fonts->fonts[i], [&](const FcChar8* family) {
-            wanted = wanted || families.count(FamilyKey(family, key));
+            wanted = wanted || families.holds(family, key);
         });
         FcChar8* file = nullptr;
         if (wanted && FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch) {
@@ -401,7 +455,7 @@ void LoadEveryFont() {
     FallbackWatch* watch = std::exchange(Watch(), nullptr);
     if (!watch) return;
     watch->deleteLater();
-    const Config every(FcInitLoadConfigAndFonts());
+    const Config every = SystemRulesAndFonts();
     if (!every || !FcConfigSetCurrent(every.get())) return;
     QFontDatabase::removeApplicationFont(QFontDatabase::addApplicationFont(KnownFile()));
     // The boxes lay out their text again with the fonts that Qt knows now.
@@ -432,9 +486,8 @@ bool DrawsAlone(const QFont& font, const QString& text) {
 }
 
 void LoadFonts() {
-    // The system's and the user's configuration, as fontconfig would load
-    // it for Qt, before it reads any font.
-    Config rules(FcInitLoadConfig());
+    // Before it reads any font.
+    Config rules = SystemRules();
     if (!rules) return;
     const Config every = EveryCachedFont(rules.get());
     FcFontSet* fonts = every ? FcConfigGetFonts(every.get(), FcSetSystem) : nullptr;
@@ -485,7 +538,7 @@ void LoadFonts() {
         for (const Pattern& pattern : standIns) {
             choosable = choosable && ChoosesTheSame(rules.get(), pattern.get(), language, best);
         }
-        if (!choosable) rules.reset(FcInitLoadConfigAndFonts());
+        if (!choosable) rules = SystemRulesAndFonts();
     }
     // Without a choice, every font, as Qt would load them.
     if (!rules || !FcConfigSetCurrent(rules.get()) || files.empty() || !choosable) return;

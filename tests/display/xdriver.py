@@ -74,16 +74,20 @@ def wait_until(probe, what, timeout=DEADLINE, poll=POLL):
         time.sleep(poll)
 
 
-def gtk_desktop(environment, config, font=None, theme=None):
-    """`environment` as a GTK desktop gives it to a program that it starts,
-    with Qt's gtk3 platform theme reading the desktop's settings from the
-    folder `config`, which the caller makes and removes: the font (for
-    example "DejaVu Sans 48") and the GTK theme if given."""
-    environment = dict(environment, QT_QPA_PLATFORMTHEME="gtk3", XDG_CONFIG_HOME=config,
+def gtk_desktop(environment, config, font=None, theme=None, qt_gtk_theme=False):
+    """`environment` as a GTK desktop (GNOME) gives it to a program that it
+    starts, with GTK's settings in the folder `config`, which the caller
+    makes and removes: the font (for example "DejaVu Sans 48") and the GTK
+    theme if given. Qt would read them through its GTK 3 platform theme, and
+    the program reads them itself; with qt_gtk_theme the user names Qt's."""
+    environment = dict(environment, XDG_CURRENT_DESKTOP="GNOME", XDG_CONFIG_HOME=config,
                        # GTK's accessibility bridge would start the session's
                        # accessibility bus and announce it on the root window,
                        # where the display's later tests would find it.
                        NO_AT_BRIDGE="1")
+    environment.pop("QT_QPA_PLATFORMTHEME", None)
+    if qt_gtk_theme:
+        environment["QT_QPA_PLATFORMTHEME"] = "gtk3"
     os.makedirs(os.path.join(config, "gtk-3.0"))
     with open(os.path.join(config, "gtk-3.0", "settings.ini"), "w") as settings:
         settings.write("[Settings]\n" + (f"gtk-font-name={font}\n" if font else ""))

@@ -487,6 +487,12 @@ def check_deb(deb, work, staged, source):
     for library in ("libqt6widgets6", "libqt6gui6", "libc6", "libstdc++6", "libxcb1", "libxcb-ewmh2"):
         expect(library in depends, f"package: Depends names no {library}: {fields.get('Depends')!r}")
     check_platform_plugin_pulled_in(fields["Depends"])
+    # The program's platform theme is built on Qt's private classes: only
+    # the Qt that it was built with will do.
+    abi = run(["dpkg-query", "-W", "-f=${Provides}", "libqt6core6"]).strip()
+    pinned = [" ".join(relation.split()) for relation in fields.get("Depends", "").split(",")]
+    expect(abi.startswith("qt6-base-abi (= ") and abi in pinned,
+           f"package: Depends does not pin {abi!r}: {fields.get('Depends')!r}")
     expect(["qt6-wayland"] in relations(fields.get("Recommends", "")),
            f"package: Recommends no qt6-wayland: {fields.get('Recommends')!r}")
     for key in ("Maintainer", "Description", "Architecture"):
