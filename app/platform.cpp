@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+
+#include "x11/root_window.h"
 
 namespace platform {
 namespace {
@@ -60,6 +64,35 @@ void HoldWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
     held.push_back({type, context.file, context.line, context.function, context.category, text});
 }
 
+// Whether Qt tries its X11 plugin among the platforms that QT_QPA_PLATFORM
+// lists, read as Qt reads the list: "name[:options]" entries between ';'.
+bool TriesX11() {
+    const QStringList entries = qEnvironmentVariable(kPlatformVariable).split(u';', Qt::SkipEmptyParts);
+    for (const QString& entry : entries) {
+        const QStringList parts = entry.split(u':', Qt::SkipEmptyParts);
+        if (!parts.isEmpty() && parts.first().toLower() == QLatin1String("xcb")) return true;
+    }
+    return false;
+}
+
+// A display on which Qt would read a screen's XSETTINGS for ever, with the
+// whole display held (x11::DisplayBeforeQt::endless_xsettings), is one on
+// which no window can open. Read a moment before Qt reads the same: a property that changes in
+// between, or later (Qt reads it again at every change), is Qt's to read.
+void RefuseEndlessXSettings() {
+    if (!TriesX11()) return;
+    const std::optional<x11::XSettingsManager> endless = x11::ReadDisplayBeforeQt().endless_xsettings;
+    if (!endless) return;
+    const auto window = static_cast<unsigned long>(endless->window);
+    std::fprintf(stderr,
+                 "ccvalidator: cannot open a window: the XSETTINGS manager of screen %d of the X display (window "
+                 "0x%lx) keeps an _XSETTINGS_SETTINGS property of the wrong type, which Qt would read for ever with "
+                 "the whole display held; remove it (xprop -id 0x%lx -remove _XSETTINGS_SETTINGS) or restart the "
+                 "desktop's settings manager\n",
+                 endless->screen, window, window);
+    std::exit(1);
+}
+
 }  // namespace
 
 void ChooseWindowSystem() {
@@ -71,6 +104,7 @@ void ChooseWindowSystem() {
     // display cannot be reached. Qt 6 would pick Wayland on a Wayland
     // session. A choice of the user's stands.
     if (!user_chose && !qEnvironmentVariableIsEmpty("DISPLAY")) qputenv(kPlatformVariable, "xcb;wayland");
+    RefuseEndlessXSettings();
     usual_handler = qInstallMessageHandler(HoldWhileStarting);
 }
 

@@ -7,7 +7,6 @@
 #include <QtGlobal>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,16 +49,10 @@ bool SessionBusReachable() {
 }
 
 // The text of the root window's AT_SPI_BUS, where at-spi-bus-launcher names
-// its bus: nullopt where the root window has none, empty where it is not
-// text or longer than any address of a local socket. Qt 6.4.2's AT-SPI
-// bridge reads it only once it has the session bus, and then unchecked, and
-// Qt's own connection to the display does not exist yet: a connection of its
-// own, for one question.
-std::optional<std::string> AnnouncedAccessibilityBus() {
-    // 1 KiB holds any address of a socket many times over.
-    constexpr std::uint32_t kLongest = 1024;
-    return x11::RootWindowText("AT_SPI_BUS", kLongest);
-}
+// its bus. Qt 6.4.2's AT-SPI bridge reads it only once it has the session
+// bus, and then unchecked, and Qt's own connection to the display does not
+// exist yet: the program reads it on a connection of its own.
+std::optional<std::string> AnnouncedAccessibilityBus() { return x11::ReadDisplayBeforeQt().accessibility_bus; }
 
 // The announced bus as an address to hand Qt, if it is one to trust.
 std::optional<std::string> TrustedAccessibilityBus(std::string_view announced) {

@@ -67,17 +67,19 @@ def displays_locked():
 
 class PrivateDisplay(Display):
     """Xvfb of `size` with the WindowManager `manager` on it (none if None),
-    and the connection to both. Xvfb never resets: a reset when its last
-    client leaves refuses whoever connects meanwhile, the window manager
-    too. `env` is the environment of a program on it."""
+    and the connection to both; `screens` X screens of that size, the first
+    the default. Xvfb never resets: a reset when its last client leaves
+    refuses whoever connects meanwhile, the window manager too. `env` is the
+    environment of a program on it."""
 
-    def __init__(self, work, manager=None, size=SCREEN):
+    def __init__(self, work, manager=None, size=SCREEN, screens=1):
         self.work = work
         self.size = size
         read, write = os.pipe()
+        layout = [part for number in range(screens) for part in ("-screen", str(number), f"{size[0]}x{size[1]}x24")]
         with displays_locked():
             self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{size[0]}x{size[1]}x24", "-dpi", "96",
+                ["Xvfb", "-displayfd", str(write), *layout, "-dpi", "96",
                  "-nolisten", "tcp", "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write)
             with os.fdopen(read) as numbers:

@@ -3,7 +3,8 @@ xsettings_dump), each test on a display of its own: Debian's xsettingsd as
 the desktop's manager, and owners of the manager's selection that write
 what no manager should, or whose window vanishes while the settings are
 read. Where it can tell, GTK 3 itself (python3-gi) reads the same display,
-and what it kept must be what the reader kept.
+and what it kept must be what the reader kept. And the program itself
+beside owners whose property Qt's own reader would read for ever.
 """
 
 import json
@@ -16,15 +17,18 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
 
-from Xlib import X
+from Xlib import X, Xatom
 from Xlib import display as xlib_display
 
+from privacy_test import require_strace
 from private_display import PrivateDisplay
-from xdriver import DEADLINE, end, wait_until
+from program_texts import MAIN_TITLE
+from xdriver import DEADLINE, Program, end, program_path, wait_until
 
 SELECTION = "_XSETTINGS_S0"
 SETTINGS = "_XSETTINGS_SETTINGS"
@@ -62,13 +66,15 @@ def xsettings(entries, order="<", count=None):
 
 
 class SelectionOwner:
-    """A client of the display that owns _XSETTINGS_S0 with a window of its
-    own, on which it writes `data` as a property of `kind` in `format`, or
-    writes none if data is None."""
+    """A client of the display that owns the settings selection of `screen`
+    (_XSETTINGS_S0 for the first) with a window of its own, on which it
+    writes `data` as a property of `kind` in `format`, or writes none if
+    data is None."""
 
-    def __init__(self, name, data=None, kind=SETTINGS, format=8):
+    def __init__(self, name, data=None, kind=SETTINGS, format=8, screen=0):
         self.d = xlib_display.Display(name)
-        root = self.d.screen().root
+        root = self.d.screen(screen).root
+        selection = self.d.intern_atom(f"_XSETTINGS_S{screen}")
         self.window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent)
         if data is not None:
             settings, kind = self.d.intern_atom(SETTINGS), self.d.intern_atom(kind)
@@ -77,9 +83,9 @@ class SelectionOwner:
             for start in range(0, max(len(data), 1), step):
                 self.window.change_property(settings, kind, format, data[start:start + step], mode)
                 mode = X.PropModeAppend
-        self.window.set_selection_owner(self.d.intern_atom(SELECTION), X.CurrentTime)
+        self.window.set_selection_owner(selection, X.CurrentTime)
         self.d.sync()
-        assert self.d.get_selection_owner(self.d.intern_atom(SELECTION)) == self.window
+        assert self.d.get_selection_owner(selection) == self.window
 
     def destroy_window(self):
         self.window.destroy()
@@ -87,6 +93,29 @@ class SelectionOwner:
 
     def close(self):
         self.d.close()
+
+
+# Another client's round trip to the display, in a process of its own: while
+# one client holds the server grabbed, the server answers nobody else.
+ANSWERS = "import sys\nfrom Xlib import display\ndisplay.Display(sys.argv[1]).get_input_focus()"
+
+
+def display_answers(name):
+    """Whether another client's request to the display `name` returns within a few seconds."""
+    try:
+        return subprocess.run([sys.executable, "-c", ANSWERS, name], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def refusal(screen, window):
+    """The program's line where the settings owner `window` of `screen` keeps
+    a property that Qt would read for ever."""
+    return (f"ccvalidator: cannot open a window: the XSETTINGS manager of screen {screen} of the X display "
+            f"(window {window:#x}) keeps an _XSETTINGS_SETTINGS property of the wrong type, which Qt would read for "
+            f"ever with the whole display held; remove it (xprop -id {window:#x} -remove _XSETTINGS_SETTINGS) or "
+            "restart the desktop's settings manager\n")
 
 
 class HoldingProxy:
@@ -463,6 +492,132 @@ class XSettingsManagerTest(unittest.TestCase):
         self.assertTrue(proxy.held.is_set(), "the reader never asked for the owner's property")
         # The next read finds no owner at all.
         self.assertEqual(reader.read(), [])
+
+    def run_program(self, env):
+        """The program run to its end on the display that `env` names: its
+        status and what it wrote on stderr. It must end within the deadline
+        and write nothing on stdout, and the display must answer another
+        client after it."""
+        program = subprocess.Popen([program_path()], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        try:
+            out, errors = program.communicate(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            held = not display_answers(env["DISPLAY"])
+            end(program)
+            program.communicate()
+            raise AssertionError(f"ccvalidator still ran {DEADLINE:g} s later"
+                                 + (", and the display answered no other client meanwhile" if held else "")) from None
+        self.assertEqual(out, "")
+        self.assertTrue(display_answers(env["DISPLAY"]), "the display answers no other client after ccvalidator")
+        return program.returncode, errors
+
+    def test_program_refuses_an_owner_that_qt_would_read_for_ever(self):
+        """Qt 6.4's own reader, which runs while Qt opens the display, asks for
+        the property in the settings' type and, given none of a property of
+        another type, asks again for ever with the server grabbed: the
+        program ends at once with one line instead. A platform without X11
+        chosen by the user stays as it was."""
+        hostile = dict(data=b"Hostile Sans 17", kind="STRING")
+        own_choice = {name: value for name, value in self.env.items() if name != "QT_QPA_PLATFORM"}
+        wayland = 'ccvalidator: cannot open a window: the platform "wayland" that QT_QPA_PLATFORM names did not start\n'
+        cases = [
+            # what, what the owner writes, the environment, the line (None: the refusal)
+            ("a STRING property", hostile, self.env, None),
+            ("a property in 32-bit units", dict(data=[1, 2, 3], kind="CARDINAL", format=32), self.env, None),
+            ("the program's own choice of X11", hostile, own_choice, None),
+            ("X11 after Wayland among the user's platforms", hostile, dict(self.env, QT_QPA_PLATFORM="wayland;xcb"),
+             None),
+            ("the user's choice of Wayland alone", hostile, dict(self.env, QT_QPA_PLATFORM="wayland"), wayland),
+        ]
+        for what, owner_writes, env, says in cases:
+            with self.subTest(what):
+                owner = SelectionOwner(self.screen.name, **owner_writes)
+                try:
+                    self.assertEqual(self.run_program(env), (1, says or refusal(0, owner.window.id)))
+                finally:
+                    owner.close()
+                wait_until(lambda: not self.owned(), "the selection to have no owner")
+
+    def test_program_refuses_an_owner_on_any_screen(self):
+        """Qt reads the settings of every screen of the display, not only of
+        the default one."""
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        screens = PrivateDisplay(work.name, screens=2)
+        self.addCleanup(screens.close)
+        for default, hostile_screen in ((0, 1), (1, 0)):
+            with self.subTest(default_screen=default, hostile_screen=hostile_screen):
+                # A manager that Qt reads to the end on the other screen.
+                manager = SelectionOwner(screens.name, data=xsettings([("Gtk/FontName", "Hostile Sans 17")]),
+                                         screen=1 - hostile_screen)
+                hostile = SelectionOwner(screens.name, data=b"Hostile Sans 17", kind="STRING", screen=hostile_screen)
+                try:
+                    self.assertEqual(self.run_program(dict(self.env, DISPLAY=f"{screens.name}.{default}")),
+                                     (1, refusal(hostile_screen, hostile.window.id)))
+                finally:
+                    hostile.close()
+                    manager.close()
+
+    def test_program_reads_the_display_on_one_connection_in_three_round_trips(self):
+        """Before Qt opens the display, the program reads the accessibility
+        bus that the root window announces and every screen's settings owner
+        on one connection of its own: the names, then the announcement and
+        the owners, then the owners' properties, each batch one write. Beside
+        a property that Qt would read for ever it ends there, so that every
+        write to the display is of that read."""
+        strace = require_strace()
+        self.screen.root.change_property(self.screen.atom("AT_SPI_BUS"), Xatom.STRING, 8, b"unix:path=/nonexistent")
+        self.screen.d.sync()
+        owner = SelectionOwner(self.screen.name, data=b"Hostile Sans 17", kind="STRING")
+        self.addCleanup(owner.close)
+        trace = os.path.join(self.work, "trace")
+        done = subprocess.run([strace, "-f", "-o", trace, "-e", "trace=connect,write,writev,sendmsg", program_path()],
+                              env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=DEADLINE)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        with open(trace) as calls:
+            calls = [line.split(None, 1)[1] for line in calls if "(" in line]
+        connected = [re.match(r"connect\((\d+),", call).group(1) for call in calls
+                     if call.startswith("connect(") and "X11-unix" in call and call.rstrip().endswith("= 0")]
+        self.assertEqual(len(connected), 1, "\n".join(calls))
+        writes = [call for call in calls if re.match(rf"(write|writev|sendmsg)\({connected[0]},", call)]
+        # The connection's setup, then the three batches.
+        self.assertEqual(len(writes), 4, "\n".join(writes))
+
+    def test_program_starts_beside_owners_that_qt_reads_to_the_end(self):
+        cases = [
+            ("a property that a manager could write", dict(data=xsettings([("Gtk/FontName", "Hostile Sans 17")]))),
+            ("an empty property of the wrong type", dict(data=b"", kind="STRING")),
+            ("no property on the owner's window", dict(data=None)),
+            ("no owner", None),
+        ]
+        for what, owner_writes in cases:
+            with self.subTest(what):
+                owner = SelectionOwner(self.screen.name, **owner_writes) if owner_writes is not None else None
+                try:
+                    program = Program(self.screen, program_path(), self.env)
+                    try:
+                        program.wait_window(MAIN_TITLE)
+                    finally:
+                        program.stop()
+                finally:
+                    if owner:
+                        owner.close()
+                wait_until(lambda: not self.owned(), "the selection to have no owner")
+
+    def test_program_starts_once_the_property_is_removed_as_its_line_says(self):
+        owner = SelectionOwner(self.screen.name, data=b"Hostile Sans 17", kind="STRING")
+        self.addCleanup(owner.close)
+        status, errors = self.run_program(self.env)
+        self.assertEqual(status, 1, errors)
+        command = re.search(r"\((xprop [^)]*)\)", errors)
+        self.assertIsNotNone(command, errors)
+        subprocess.run(command.group(1).split(), env=self.env, check=True, timeout=DEADLINE)
+        program = Program(self.screen, program_path(), self.env)
+        self.addCleanup(program.stop)
+        program.wait_window(MAIN_TITLE)
+
 
 if __name__ == "__main__":
     unittest.main()
