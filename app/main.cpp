@@ -29,6 +29,8 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, qtArgv);
     desktop_theme::Withdraw();
     platform::Started();
+    // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
+    ui::LoadFonts();
     // Before any window: Qt makes a widget's accessible interface at the
     // first event or question about it, and keeps it for the widget's life.
     ui::InstallAccessibility();
@@ -45,20 +47,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&app, &QGuiApplication::saveStateRequest, neverRestart);
 
     ui::Validate validate;
-    // Asked now, the window manager maps the window while its controls and
-    // the help window are made, which takes the program as long as the
-    // window manager takes. Nothing is drawn until the event loop runs, and
-    // no event is handled before then: the window's first drawing, and the
-    // first that an assistive tool can ask of it, hold all of it.
-    validate.show();
-    // Before any widget asks Qt for a font: Qt then lists the fonts it knows.
-    ui::LoadFonts();
-    validate.createControls();
     validate.load();
     // Queued: the round trips to the window system wait until the first
     // drawing has gone to the screen.
     QObject::connect(&validate, &ui::Validate::firstDrawn, &validate, &ui::Validate::afterFirstDrawing,
                      Qt::QueuedConnection);
+    validate.show();
     // The program presents itself with the main window's icon, decoded once.
     // Set only now: Qt writes the application's icon to each window that it
     // creates, and the window's own icon after it, so the main window's icon

@@ -114,9 +114,8 @@ int main(int argc, char* argv[]) {
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
 
     Validate window;
-    window.show();
-    window.createControls();
     window.load();
+    window.show();
     QCoreApplication::processEvents();
     Header();
     Report("start, windows shown");

@@ -27,16 +27,14 @@ Validate::Validate(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Validate"));
     SetUpWindow(*this, kWindow);
     setWindowIcon(ProgramIcon());
-}
 
-void Validate::createControls() {
     QGroupBox* marco = AddFrame(*this, kMarco, kGreen, kBlack);
     QPushButton* quesesto = AddButton(*marco, kQuesesto);
     QPushButton* salir = AddButton(*marco, kSalir);
     QPushButton* validar = AddButton(*marco, kValidar);
     cajadetexto_ = AddLineEdit(*marco, kCajadetexto, kNumberFont);
     QLabel* enternum = AddLabel(*marco, kEnternum, kLabelFont, kYellow, Qt::AlignRight | Qt::AlignVCenter);
-    QLabel* titulo = AddLabel(*this, kTitulo, kTitleFont, kRed, Qt::AlignCenter);
+    AddLabel(*this, kTitulo, kTitleFont, kRed, Qt::AlignCenter);
 
     SetTabOrder(*this, kTabOrder);
 
@@ -51,12 +49,6 @@ void Validate::createControls() {
     connect(validar, &QPushButton::clicked, this, &Validate::validarPressed);
     connect(quesesto, &QPushButton::clicked, this, &Validate::quesestoPressed);
     connect(salir, &QPushButton::clicked, this, &Validate::salirPressed);
-    // Controls made in a window already asked to show show at its first
-    // drawing only if they are shown themselves; the frame's own go with it.
-    if (isVisible()) {
-        marco->show();
-        titulo->show();
-    }
 }
 
 // The help window is no child of this one: it goes with the program.

@@ -21,18 +21,12 @@ class Validate : public QWidget {
     Q_OBJECT
 
 public:
-    // Creates the window, hidden: its title, place, size and icon, all that
-    // the window manager reads when it maps the window.
+    // Creates the window and its controls, hidden, with the keyboard focus
+    // waiting in the number box.
     explicit Validate(QWidget* parent = nullptr);
     ~Validate() override;
 
-    // Creates the controls, with the keyboard focus waiting in the number
-    // box: once, before the load handler, and before the window is first
-    // drawn. The window may already have been asked to show.
-    void createControls();
-
-    // The load handler: run once, after the controls are created and before
-    // the window is first drawn.
+    // The load handler: run once, after construction and before the first show.
     void load();
 
     // What waits for the window's first drawing, so that the start costs

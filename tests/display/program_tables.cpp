@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     // The parents as the window builds them: the tables hold no parents.
-    ui::Validate validate;
-    validate.createControls();
+    const ui::Validate validate;
     QJsonArray controls;
     for (const ui::ControlRow* row : ui::validate_layout::kControls) {
         const auto* control = validate.findChild<const QWidget*>(Text(row->name));

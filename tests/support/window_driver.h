@@ -36,14 +36,12 @@ inline void DropOffscreenNotices() {
     });
 }
 
-// The main window as the program starts it: created, asked to show, its
-// controls made and loaded (the help window with it, hidden). The caller
-// owns it.
+// The main window as the program starts it: created, loaded (the help
+// window with it, hidden) and shown. The caller owns it.
 inline ui::Validate* StartMainWindow() {
     auto* window = new ui::Validate;
-    window->show();
-    window->createControls();
     window->load();
+    window->show();
     return window;
 }
 

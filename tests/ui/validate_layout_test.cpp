@@ -180,10 +180,7 @@ private:
     Validate* window_ = nullptr;
 };
 
-void ValidateLayoutTest::init() {
-    window_ = new Validate;
-    window_->createControls();
-}
+void ValidateLayoutTest::init() { window_ = new Validate; }
 
 void ValidateLayoutTest::cleanup() {
     delete window_;
@@ -435,7 +432,6 @@ void ValidateLayoutTest::growsWithPlatformFont() {
     QFETCH(double, scale);
     const PlatformFont platform(points);
     Validate grown;
-    grown.createControls();
 
     QCOMPARE(grown.geometry(), twips::ToPixels(layout::kWindow.client, scale));
     for (const ControlRow* row : layout::kControls) {
@@ -477,7 +473,6 @@ void ValidateLayoutTest::heldByTheScreen() {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(available, QRect(0, 0, 800, 800));
     Validate grown;
-    grown.createControls();
 
     // The main window grows as far as its far corner reaches the screen's
     // edge, a pixel short at most, in the one scale of its place and size.
@@ -529,7 +524,6 @@ void ValidateLayoutTest::standsOutOnBlack() {
     QCOMPARE(ui::ContrastRatio(Qt::black, Qt::white), 21.0);
 
     Validate themed;
-    themed.createControls();
     themed.show();
     QVERIFY(QTest::qWaitForWindowExposed(&themed));
     const QImage shot = themed.grab().toImage();
