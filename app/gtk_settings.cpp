@@ -28,7 +28,7 @@ struct Property {
     std::string_view name;          // GtkSettings' property
     std::string_view xsettingName;  // the XSETTINGS name that GDK maps to it, if any (gdksettings.c)
     Field field;
-    std::int64_t minimum = 0;  // the GParamSpec's range, for the numbers
+    std::int64_t minimum = 0;  // the range that GTK declares for the property, for the numbers
     std::int64_t maximum = 0;
 };
 
