@@ -246,15 +246,20 @@ class PageCache:
                 os.close(fd)
 
 
-def start_once(watcher, command, title, env):
+def start_once(watcher, command, title, env, until_focused=False):
     """Starts the command; returns the process and the times from the start
-    to the map and to the first drawing of its window titled `title`."""
+    to the map and to the first drawing of its window titled `title`; with
+    until_focused, once that window also has the keyboard focus."""
     watcher.check_window_manager()
     watcher.forget()
     t0 = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     mapped, window = watcher.next_map(proc.pid, title)
-    return proc, mapped - t0, watcher.first_paint(window) - t0
+    painted = watcher.first_paint(window) - t0
+    if until_focused:
+        xdriver.wait_until(lambda: watcher.has_focus(window), "the window of process %d to have the focus" % proc.pid,
+                           DEADLINE)
+    return proc, mapped - t0, painted
 
 
 def summary(values, unit, scale=1.0):
@@ -381,13 +386,16 @@ def measure_response(watcher, program, starts, presses):
     first show, loaded hidden at start, and its reopening once closed."""
     figures = {key: ([], []) for key in ("box", "help first", "help again")}
     for _ in range(starts):
-        proc, _mapped, _painted = start_once(watcher, [program], MAIN_TITLE, dict(os.environ))
+        # A click before the window manager has given the window the focus
+        # may go nowhere.
+        proc, _mapped, _painted = start_once(watcher, [program], MAIN_TITLE, dict(os.environ), until_focused=True)
         try:
-            time.sleep(0.5)
             for _ in range(presses):
                 window, mapped, painted = press(watcher, proc.pid, VALIDAR, BOX_TITLE)
                 figures["box"][0].append(mapped)
                 figures["box"][1].append(painted)
+                # Return goes to the box once it has the focus.
+                xdriver.wait_until(lambda: watcher.has_focus(window), "the verdict box to have the focus", DEADLINE)
                 watcher.key("Return")
                 watcher.next_unmap(window)
             for again in range(presses + 1):
