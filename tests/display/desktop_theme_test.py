@@ -10,11 +10,9 @@ import tempfile
 import time
 import unittest
 
-from Xlib import X
-
 from private_display import PrivateDisplay
 from program_texts import MAIN_CLIENT
-from xdriver import ProgramTestCase, end, gtk_desktop, px, wait_until
+from xdriver import ProgramTestCase, gtk_desktop, px, wait_until
 
 DUMP = os.environ.get("CCV_THEME_DUMP", "")
 OURS = "GtkSettingsTheme"
@@ -90,28 +88,19 @@ class DesktopThemeTest(unittest.TestCase):
         # test's own, whose manager no other test sees.
         screen = PrivateDisplay(self.home)
         self.addCleanup(screen.close)
-        served = os.path.join(self.home, "xsettingsd.conf")
-        with open(served, "w") as out:
-            out.write('Gtk/FontName "DejaVu Serif 13"\n'
-                      'Net/ThemeName "Adwaita-dark"\n'
-                      'Net/IconThemeName "HighContrast"\n'
-                      'Net/CursorBlinkTime 700\n'
-                      'Net/DoubleClickTime 321\n'
-                      'Net/DndDragThreshold 11\n')
         environment = dict(self.desktop("gtk-font-name=Sans 20\ngtk-double-click-distance=9\n"),
                            DISPLAY=screen.name, XDG_RUNTIME_DIR=screen.env["XDG_RUNTIME_DIR"])
-        manager = subprocess.Popen(["xsettingsd", "-c", served], env=environment, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(end, manager)
-        selection = screen.atom("_XSETTINGS_S0")
-        wait_until(lambda: screen.d.get_selection_owner(selection) != X.NONE, "xsettingsd to own the selection")
-        owner = screen.d.create_resource_object("window", screen.d.get_selection_owner(selection))
-        wait_until(lambda: screen.prop(owner, "_XSETTINGS_SETTINGS"), "xsettingsd's settings")
-        qt = dump(dict(environment, QT_QPA_PLATFORMTHEME="gtk3"))
-        ours = dump(environment)
-        self.assertIn(OURS, ours[0])
-        self.assertIn("DejaVu Serif,13", "\n".join(qt), "Qt's GTK theme reads the daemon's font")
-        self.assertEqual([(q, o) for q, o in zip(qt[1:], ours[1:]) if q != o], [])
+        with screen.serving_xsettings('Gtk/FontName "DejaVu Serif 13"\n'
+                                      'Net/ThemeName "Adwaita-dark"\n'
+                                      'Net/IconThemeName "HighContrast"\n'
+                                      'Net/CursorBlinkTime 700\n'
+                                      'Net/DoubleClickTime 321\n'
+                                      'Net/DndDragThreshold 11\n', self.home):
+            qt = dump(dict(environment, QT_QPA_PLATFORMTHEME="gtk3"))
+            ours = dump(environment)
+            self.assertIn(OURS, ours[0])
+            self.assertIn("DejaVu Serif,13", "\n".join(qt), "Qt's GTK theme reads the daemon's font")
+            self.assertEqual([(q, o) for q, o in zip(qt[1:], ours[1:]) if q != o], [])
 
     def test_stands_in_for_nothing_else(self):
         cases = [

@@ -8,16 +8,12 @@ the table says that the program refuses the desktop, and only there."""
 import collections
 import contextlib
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from Xlib import X
-
 from private_display import PrivateDisplay
-from xdriver import end, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 USER = "home/.config/gtk-3.0/settings.ini"
@@ -188,20 +184,8 @@ class GtkSettingsTest(unittest.TestCase):
         if configuration is None:
             yield
             return
-        if not shutil.which("xsettingsd"):
-            raise AssertionError("xsettingsd is not installed: install the package xsettingsd (./test.sh does)")
-        path = os.path.join(folder, "xsettingsd.conf")
-        with open(path, "w") as file:
-            file.write(configuration)
-        selection = self.screen.atom("_XSETTINGS_S0")
-        manager = subprocess.Popen(["xsettingsd", "-c", path], env={"DISPLAY": self.screen.name},
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            wait_until(lambda: self.screen.d.get_selection_owner(selection) != X.NONE, "xsettingsd's selection")
+        with self.screen.serving_xsettings(configuration, folder):
             yield
-        finally:
-            end(manager)
-            wait_until(lambda: self.screen.d.get_selection_owner(selection) == X.NONE, "xsettingsd to let go")
 
     def printed(self, command, environment, folder):
         run = subprocess.run(command, env=environment, cwd=folder, capture_output=True, timeout=60)

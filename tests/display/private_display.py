@@ -113,6 +113,29 @@ class PrivateDisplay(Display):
         os.makedirs(path, mode=0o700, exist_ok=True)
         return path
 
+    @contextlib.contextmanager
+    def serving_xsettings(self, configuration, folder):
+        """Debian's xsettingsd publishing `configuration` (in its own file
+        format, written into folder) as screen 0's XSETTINGS until the block
+        ends, once its property is there; yields its process."""
+        if not shutil.which("xsettingsd"):
+            raise AssertionError("xsettingsd is not installed: install the package xsettingsd (./test.sh does)")
+        path = os.path.join(folder, "xsettingsd.conf")
+        with open(path, "w") as written:
+            written.write(configuration)
+        selection = self.atom("_XSETTINGS_S0")
+        manager = subprocess.Popen(["xsettingsd", "-c", path], env={"DISPLAY": self.name}, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            owner = wait_until(lambda: self.d.get_selection_owner(selection) != X.NONE
+                               and self.d.get_selection_owner(selection), "xsettingsd to own the selection")
+            window = self.d.create_resource_object("window", owner)
+            wait_until(lambda: self.prop(window, "_XSETTINGS_SETTINGS"), "xsettingsd's settings")
+            yield manager
+        finally:
+            end(manager)
+            wait_until(lambda: self.d.get_selection_owner(selection) == X.NONE, "xsettingsd to let go")
+
     def close(self):
         if self.wm:
             self.end_group(signal.SIGTERM)

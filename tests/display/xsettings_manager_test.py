@@ -333,41 +333,34 @@ class XSettingsManagerTest(unittest.TestCase):
         return owner if owner != X.NONE else None
 
     def test_reads_what_xsettingsd_serves_as_gtk_does(self):
-        config = os.path.join(self.work, "xsettingsd.conf")
-        with open(config, "w") as out:
-            out.write('Gtk/FontName "Noto Sans Ünicode 11"\n'
-                      'Net/ThemeName "Adwaita-dark"\n'
-                      'Net/IconThemeName "gnome"\n'
-                      'Net/DoubleClickTime 321\n'
-                      'Gtk/ColorScheme (4660, 43981, 0, 65535)\n'
-                      'Xft/lcdfilter "lcddefault"\n'
-                      'Net/FallbackIconTheme "gnome"\n')
-        manager = subprocess.Popen(["xsettingsd", "-c", config], env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(end, manager)
-        owner = wait_until(self.owned, "xsettingsd to own the selection")
-        wait_until(lambda: self.screen.prop(self.screen.d.create_resource_object("window", owner), SETTINGS),
-                   "xsettingsd's settings")
+        with self.screen.serving_xsettings(
+            'Gtk/FontName "Noto Sans Ünicode 11"\n'
+            'Net/ThemeName "Adwaita-dark"\n'
+            'Net/IconThemeName "gnome"\n'
+            'Net/DoubleClickTime 321\n'
+            'Gtk/ColorScheme (4660, 43981, 0, 65535)\n'
+            'Xft/lcdfilter "lcddefault"\n'
+            'Net/FallbackIconTheme "gnome"\n', self.work) as manager:
+            reader = self.reader()
+            self.assertEqual(reader.read(), [
+                # xsettingsd writes red, blue, green, alpha, as the XSETTINGS
+                # format has it; GDK, and the reader with it, reads the second
+                # channel as green.
+                "Gtk/ColorScheme=colour:4660,0,43981,65535",
+                "Gtk/FontName=string:Noto Sans \\xc3\\x9cnicode 11",
+                "Net/DoubleClickTime=int:321",
+                "Net/IconThemeName=string:gnome",
+                "Net/ThemeName=string:Adwaita-dark",
+            ])
+            self.assertEqual(self.gtk("gtk-font-name", "gtk-theme-name", "gtk-icon-theme-name",
+                                      "gtk-double-click-time"),
+                             {"gtk-font-name": "Noto Sans Ünicode 11", "gtk-theme-name": "Adwaita-dark",
+                              "gtk-icon-theme-name": "gnome", "gtk-double-click-time": 321})
 
-        reader = self.reader()
-        self.assertEqual(reader.read(), [
-            # xsettingsd writes red, blue, green, alpha, as the XSETTINGS
-            # format has it; GDK, and the reader with it, reads the second
-            # channel as green.
-            "Gtk/ColorScheme=colour:4660,0,43981,65535",
-            "Gtk/FontName=string:Noto Sans \\xc3\\x9cnicode 11",
-            "Net/DoubleClickTime=int:321",
-            "Net/IconThemeName=string:gnome",
-            "Net/ThemeName=string:Adwaita-dark",
-        ])
-        self.assertEqual(self.gtk("gtk-font-name", "gtk-theme-name", "gtk-icon-theme-name", "gtk-double-click-time"),
-                         {"gtk-font-name": "Noto Sans Ünicode 11", "gtk-theme-name": "Adwaita-dark",
-                          "gtk-icon-theme-name": "gnome", "gtk-double-click-time": 321})
-
-        # The manager gone, its selection has no owner: no settings.
-        end(manager)
-        wait_until(lambda: not self.owned(), "the selection to have no owner")
-        self.assertEqual(reader.read(), [])
+            # The manager gone, its selection has no owner: no settings.
+            end(manager)
+            wait_until(lambda: not self.owned(), "the selection to have no owner")
+            self.assertEqual(reader.read(), [])
 
     def test_reads_in_three_round_trips(self):
         """The read is on the program's way to its first drawing: both names
