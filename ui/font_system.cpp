@@ -85,9 +85,6 @@ public:
         if (std::find(hashes_.begin(), hashes_.end(), hash) == hashes_.end()) hashes_.push_back(hash);
         keys_.insert(std::move(key));
     }
-    bool count(const std::string& key) const { return keys_.count(key) != 0; }
-    auto begin() const { return keys_.begin(); }
-    auto end() const { return keys_.end(); }
     // Whether the family `name` is among them; its key into `key` if so.
     bool holds(const FcChar8* name, std::string& key) const {
         const std::uint64_t hash = FoldedHash(name);
